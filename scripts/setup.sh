@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package Fondalia needs to build, test and run. Safe to run again.
+set -euo pipefail
+
+PAQUETES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git clang-format
+  # libraries
+  libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libfreetype-dev libharfbuzz-dev
+  libjpeg62-turbo-dev libpng-dev libcpp-httplib-dev libssl-dev libsecret-1-dev
+  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # desktop: X11 test display, wallpaper tools, screenshots
+  xvfb x11-xserver-utils x11-apps feh imagemagick xdotool dbus-x11
+  # Windows layer: cross compiler and Wine to run its tests
+  g++-mingw-w64-x86-64 wine wine64
+  # fonts for the typeface sets
+  fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-open-sans fonts-roboto-slab
+  fonts-ebgaramond fonts-dejavu-core fonts-liberation2 fonts-lato
+  # reference images and icon checks
+  python3 python3-pil icoutils
+)
+
+faltan=()
+for p in "${PAQUETES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
+done
+
+if [ ${#faltan[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+fi

@@ -1,0 +1,1 @@
+// Placeholder until the listening subsystem lands.

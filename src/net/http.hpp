@@ -1,0 +1,67 @@
+// HTTP client used by every part of the program that talks to a web service.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace http {
+
+// Query parameters, form fields and headers keep the caller's order.
+using Pares = std::vector<std::pair<std::string, std::string>>;
+
+struct Respuesta {
+    long estado = 0;          // HTTP status
+    std::string url_final;    // address after redirects
+    Pares cabeceras;          // response headers (names as received)
+    std::string cuerpo;       // body bytes
+
+    // First header of that name, compared case-insensitively; "" when absent.
+    std::string cabecera(const std::string& nombre) const;
+};
+
+// A request that could not be made (connection refused, time-out, TLS failure...). Its text
+// may hold the request address, keys included: mask it before logging or showing it.
+class ErrorDeRed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised by `exigir_ok` for a 4xx/5xx reply; the text reads like "404 Client Error: Not Found
+// for url: <address>".
+class ErrorHttp : public std::runtime_error {
+public:
+    ErrorHttp(long estado, const std::string& texto) : std::runtime_error(texto), estado(estado) {}
+    long estado;
+};
+
+struct Opciones {
+    Pares cabeceras;          // extra request headers, e.g. {"User-Agent", ...}
+    double tiempo_s = 20;     // whole-request time-out in seconds
+    bool seguir_redirecciones = true;
+};
+
+// GET base + "?" + encoded query. Never raises for an HTTP status; raises ErrorDeRed when no
+// reply arrived.
+Respuesta get(const std::string& url, const Pares& consulta = {}, const Opciones& op = {});
+
+// POST with an application/x-www-form-urlencoded body.
+Respuesta post_form(const std::string& url, const Pares& formulario, const Opciones& op = {});
+
+// HEAD, following redirects; `url_final` is the address that answered.
+Respuesta head(const std::string& url, const Opciones& op = {});
+
+// Raises ErrorHttp when the status is 400 or above.
+void exigir_ok(const Respuesta& r);
+
+// Percent-encoding of one query component (space as "+", like form encoding).
+std::string codificar(const std::string& s);
+
+// The product User-Agent: "Fondalia/1.0 ( <web address> )".
+const std::string& agente_producto();
+// The User-Agent for cover and photo downloads.
+inline constexpr const char* AGENTE_DESCARGAS =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Fondalia/1.0";
+
+}  // namespace http
