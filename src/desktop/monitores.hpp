@@ -2,6 +2,7 @@
 // implementation (win/ or linux/) is chosen by the build.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 // The platform's desktop-wallpaper object, open for the length of one operation (`_Escritorio`).
 class Escritorio {
-public:
+  public:
     virtual ~Escritorio() = default;
     // Monitor count; 0 when the system cannot tell.
     virtual int cuantos() = 0;
@@ -48,6 +49,13 @@ void poner_fondo(const fs::path& ruta);
 
 // Monitor count; any failure at all gives 0.
 int cuantos();
+
+// Pure: for `monitores` monitors in order, the position in a list of `rutas` paths that each one
+// gets, or nothing for the reserved monitor (and for all of them when there are no paths). The
+// n-th monitor changed gets path n modulo `rutas`; a reserved index matching no monitor reserves
+// nothing.
+std::vector<std::optional<std::size_t>> reparto(std::size_t monitores, std::size_t rutas,
+                                                std::optional<long long> reservado);
 
 // One image per monitor, round-robin over `rutas`, leaving the monitor at index `salvo` untouched
 // ("todos" or nothing: none). Returns how many monitors changed. Raises what the object raises.

@@ -1,0 +1,111 @@
+// The platform-independent half of wallpaper setting: the replaceable platform, the module-level
+// count, and the round-robin of images over monitors. Kept free of other Fondalia libraries so
+// that the Windows layer can be cross-built and checked on its own.
+#include "desktop/monitores.hpp"
+
+#include <charconv>
+#include <mutex>
+#include <stdexcept>
+
+namespace monitores {
+
+namespace {
+
+std::mutex cerrojo;
+std::optional<Plataforma> reemplazo;
+
+// The platform in force: a replacement, or the system's (built once, on first use).
+Plataforma actual() {
+    std::lock_guard<std::mutex> guardia(cerrojo);
+    if (reemplazo) return *reemplazo;
+    static const Plataforma sistema = plataforma_del_sistema();
+    return sistema;
+}
+
+// Releases the desktop object when the operation leaves its scope, also by an exception.
+class Abierto {
+  public:
+    explicit Abierto(const Plataforma& p) : e_(p.abrir ? p.abrir() : nullptr) {
+        if (!e_) throw std::runtime_error("no pude crear IDesktopWallpaper (0x00000000)");
+    }
+    ~Abierto() {
+        try {
+            e_->cerrar();
+        } catch (...) {
+        }
+    }
+    Abierto(const Abierto&) = delete;
+    Abierto& operator=(const Abierto&) = delete;
+    Escritorio* operator->() { return e_.get(); }
+
+  private:
+    std::unique_ptr<Escritorio> e_;
+};
+
+// The monitor index to leave untouched: nothing for no value, "todos" or an empty text.
+// Anything else must be a whole decimal number; other text is the caller's mistake.
+std::optional<long long> indice_reservado(const std::optional<std::string>& salvo) {
+    if (!salvo || salvo->empty() || *salvo == "todos") return std::nullopt;
+    const std::string& s = *salvo;
+    long long valor = 0;
+    auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), valor);
+    if (error != std::errc() || fin != s.data() + s.size())
+        throw std::invalid_argument("monitor no valido: " + s);
+    return valor;
+}
+
+}  // namespace
+
+void usar(Plataforma p) {
+    std::lock_guard<std::mutex> guardia(cerrojo);
+    reemplazo = std::move(p);
+}
+
+void restablecer() {
+    std::lock_guard<std::mutex> guardia(cerrojo);
+    reemplazo.reset();
+}
+
+void poner_fondo(const fs::path& ruta) {
+    const Plataforma p = actual();
+    if (!p.poner_fondo) throw std::runtime_error("no hay forma de poner el fondo en este sistema");
+    p.poner_fondo(fs::absolute(ruta));
+}
+
+int cuantos() {
+    try {
+        Abierto e(actual());
+        return e->cuantos();
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::vector<std::optional<std::size_t>> reparto(std::size_t monitores, std::size_t rutas,
+                                                std::optional<long long> reservado) {
+    std::vector<std::optional<std::size_t>> r(monitores);
+    if (rutas == 0) return r;
+    std::size_t cambiados = 0;
+    for (std::size_t i = 0; i < monitores; ++i) {
+        if (reservado && *reservado == static_cast<long long>(i)) continue;
+        r[i] = cambiados++ % rutas;
+    }
+    return r;
+}
+
+int poner_en_cada_uno(const std::vector<fs::path>& rutas, const std::optional<std::string>& salvo) {
+    if (rutas.empty()) return 0;
+    const auto reservado = indice_reservado(salvo);
+    Abierto e(actual());
+    const auto ids = e->identificadores();
+    const auto plan = reparto(ids.size(), rutas.size(), reservado);
+    int cambiados = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!plan[i]) continue;
+        e->poner(rutas[*plan[i]], ids[i]);
+        ++cambiados;
+    }
+    return cambiados;
+}
+
+}  // namespace monitores
