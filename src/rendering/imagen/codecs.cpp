@@ -1,0 +1,208 @@
+#include "rendering/imagen/codecs.hpp"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace imagen {
+
+namespace {
+
+// libjpeg reports errors through a callback that must not return: jump back to the caller.
+struct ErrorJpeg {
+    jpeg_error_mgr mgr;
+    std::jmp_buf salto;
+    char mensaje[JMSG_LENGTH_MAX];
+};
+
+void salir_jpeg(j_common_ptr info) {
+    auto* e = reinterpret_cast<ErrorJpeg*>(info->err);
+    (*info->err->format_message)(info, e->mensaje);
+    std::longjmp(e->salto, 1);
+}
+
+void exigir_tamano(long long ancho, long long alto) {
+    if (ancho <= 0 || alto <= 0) throw ErrorImagen("imagen sin pixeles");
+    if (ancho * alto > MAX_PIXELES)
+        throw ErrorImagen("imagen demasiado grande (" + std::to_string(ancho) + "x" +
+                          std::to_string(alto) + " pixeles)");
+}
+
+Imagen decodificar_jpeg(std::string_view bytes) {
+    jpeg_decompress_struct info;
+    ErrorJpeg err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = salir_jpeg;
+    // Everything with a destructor exists before setjmp, so a jump skips no destructor.
+    Imagen img;
+    std::vector<unsigned char> fila_cmyk;
+    if (setjmp(err.salto)) {
+        jpeg_destroy_decompress(&info);
+        throw ErrorImagen(std::string("JPEG ilegible: ") + err.mensaje);
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    const long long ancho = info.image_width, alto = info.image_height;
+    if (ancho <= 0 || alto <= 0 || ancho * alto > MAX_PIXELES) {
+        jpeg_destroy_decompress(&info);
+        exigir_tamano(ancho, alto);
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    img.ancho = static_cast<int>(info.output_width);
+    img.alto = static_cast<int>(info.output_height);
+    img.modo = info.output_components == 1 ? Modo::L : Modo::RGB;
+    img.px.resize(static_cast<std::size_t>(img.ancho) * img.alto * img.canales());
+    if (cmyk) fila_cmyk.resize(static_cast<std::size_t>(img.ancho) * 4);
+    const bool adobe_invertido = cmyk && info.saw_Adobe_marker;
+    while (info.output_scanline < info.output_height) {
+        unsigned char* destino = img.fila(static_cast<int>(info.output_scanline));
+        JSAMPROW fila = cmyk ? fila_cmyk.data() : destino;
+        jpeg_read_scanlines(&info, &fila, 1);
+        if (cmyk) {
+            for (int x = 0; x < img.ancho; ++x) {
+                int c[4];
+                for (int k = 0; k < 4; ++k)
+                    c[k] = adobe_invertido ? fila_cmyk[x * 4 + k] : 255 - fila_cmyk[x * 4 + k];
+                for (int k = 0; k < 3; ++k)
+                    destino[x * 3 + k] = static_cast<unsigned char>(c[k] * c[3] / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return img;
+}
+
+Imagen decodificar_png(std::string_view bytes) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        throw ErrorImagen(std::string("PNG ilegible: ") + png.message);
+    if (static_cast<long long>(png.width) * png.height > MAX_PIXELES || png.width == 0 ||
+        png.height == 0) {
+        png_image_free(&png);
+        exigir_tamano(png.width, png.height);
+    }
+    Imagen img;
+    const bool alfa = png.format & PNG_FORMAT_FLAG_ALPHA;
+    const bool color = png.format & PNG_FORMAT_FLAG_COLOR;
+    img.modo = alfa ? Modo::RGBA : color ? Modo::RGB : Modo::L;
+    png.format = alfa ? PNG_FORMAT_RGBA : color ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    img.ancho = static_cast<int>(png.width);
+    img.alto = static_cast<int>(png.height);
+    img.px.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, img.px.data(), 0, nullptr)) {
+        const std::string m = png.message;
+        png_image_free(&png);
+        throw ErrorImagen("PNG ilegible: " + m);
+    }
+    return img;
+}
+
+void escribir(const std::filesystem::path& ruta, const std::string& bytes) {
+    std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) throw ErrorImagen("no se pudo escribir " + ruta.string());
+}
+
+}  // namespace
+
+Imagen decodificar(std::string_view bytes) {
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xD8)
+        return decodificar_jpeg(bytes);
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+        return decodificar_png(bytes);
+    throw ErrorImagen("formato de imagen no reconocido");
+}
+
+Imagen leer(const std::filesystem::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) throw ErrorImagen("no se pudo abrir " + ruta.string());
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    try {
+        return decodificar(bytes);
+    } catch (const ErrorImagen& e) {
+        throw ErrorImagen(ruta.filename().string() + ": " + e.what());
+    }
+}
+
+std::string codificar_jpeg(const Imagen& img, int calidad) {
+    if (img.modo != Modo::RGB && img.modo != Modo::L)
+        throw ErrorImagen("JPEG solo admite imagenes grises o RGB");
+    if (img.vacia()) throw ErrorImagen("imagen sin pixeles");
+    jpeg_compress_struct info;
+    ErrorJpeg err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = salir_jpeg;
+    unsigned char* buf = nullptr;
+    unsigned long tam = 0;
+    if (setjmp(err.salto)) {
+        jpeg_destroy_compress(&info);
+        std::free(buf);
+        throw ErrorImagen(std::string("error al codificar JPEG: ") + err.mensaje);
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buf, &tam);
+    info.image_width = static_cast<JDIMENSION>(img.ancho);
+    info.image_height = static_cast<JDIMENSION>(img.alto);
+    info.input_components = img.canales();
+    info.in_color_space = img.modo == Modo::L ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, calidad, TRUE);
+    for (int i = 0; i < info.num_components; ++i)
+        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    info.optimize_coding = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW fila = const_cast<unsigned char*>(img.fila(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &fila, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string out(reinterpret_cast<char*>(buf), tam);
+    std::free(buf);
+    return out;
+}
+
+std::string codificar_png(const Imagen& img) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(img.ancho);
+    png.height = static_cast<png_uint_32>(img.alto);
+    png.format = img.modo == Modo::L     ? PNG_FORMAT_GRAY
+                 : img.modo == Modo::RGB ? PNG_FORMAT_RGB
+                                         : PNG_FORMAT_RGBA;
+    png_alloc_size_t tam = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &tam, 0, img.px.data(), 0, nullptr))
+        throw ErrorImagen(std::string("error al codificar PNG: ") + png.message);
+    std::string out(tam, '\0');
+    if (!png_image_write_to_memory(&png, out.data(), &tam, 0, img.px.data(), 0, nullptr))
+        throw ErrorImagen(std::string("error al codificar PNG: ") + png.message);
+    out.resize(tam);
+    return out;
+}
+
+void guardar_jpeg(const Imagen& img, const std::filesystem::path& ruta, int calidad) {
+    escribir(ruta, codificar_jpeg(img, calidad));
+}
+
+void guardar_png(const Imagen& img, const std::filesystem::path& ruta) {
+    escribir(ruta, codificar_png(img));
+}
+
+}  // namespace imagen

@@ -1,0 +1,112 @@
+// In-memory rasters and the per-pixel operations every wallpaper is built from.
+//
+// An `Imagen` is 8 bits per channel, rows top to bottom, channels interleaved: grey (1), RGB (3)
+// or RGBA (4, straight alpha). Coordinates are pixels, x to the right, y down. Operations that
+// combine two images or an image and a mask clip to the destination; none of them raises for
+// coordinates outside the image. Rounding follows the usual 8-bit conventions of photo tools
+// (blends truncate, mask mixes round), so results match reference images closely.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace imagen {
+
+enum class Modo : int { L = 1, RGB = 3, RGBA = 4 };
+
+// A colour for any mode: grey uses [0], RGB [0..2], RGBA all four.
+using Color = std::array<std::uint8_t, 4>;
+
+inline constexpr Color rgb(int r, int g, int b, int a = 255) {
+    return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+            static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
+}
+inline constexpr Color gris(int v) {
+    return rgb(v, v, v, 255);
+}
+
+struct Imagen {
+    int ancho = 0;
+    int alto = 0;
+    Modo modo = Modo::RGB;
+    std::vector<std::uint8_t> px;  // ancho * alto * canales()
+
+    int canales() const { return static_cast<int>(modo); }
+    bool vacia() const { return ancho <= 0 || alto <= 0; }
+    std::uint8_t* fila(int y) {
+        return px.data() + static_cast<std::size_t>(y) * ancho * canales();
+    }
+    const std::uint8_t* fila(int y) const {
+        return px.data() + static_cast<std::size_t>(y) * ancho * canales();
+    }
+    std::uint8_t* en(int x, int y) { return fila(y) + static_cast<std::size_t>(x) * canales(); }
+    const std::uint8_t* en(int x, int y) const {
+        return fila(y) + static_cast<std::size_t>(x) * canales();
+    }
+};
+
+// A rectangle of pixels, x0/y0 included, x1/y1 excluded (the crop-box convention).
+struct Caja {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int ancho() const { return x1 - x0; }
+    int alto() const { return y1 - y0; }
+    bool vacia() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// A new image filled with `color`. Raises std::invalid_argument for negative sizes.
+Imagen nueva(int ancho, int alto, Modo modo, Color color = {0, 0, 0, 0});
+
+// Mode conversion. RGB -> L uses luma 0.299/0.587/0.114 (rounded, 16-bit fixed point);
+// RGBA -> RGB drops alpha; L/RGB -> RGBA is opaque.
+Imagen convertir(const Imagen& img, Modo modo);
+
+// The pixels of `caja`; parts outside the image come out as zeros (transparent black).
+Imagen recortar(const Imagen& img, Caja caja);
+
+// Copies `src` onto `dst` with its top-left corner at (x, y). Modes must match, except that an
+// RGBA source pasted on RGB drops its alpha.
+void pegar(Imagen& dst, const Imagen& src, int x, int y);
+
+// Pastes `src` at (x, y) through a grey `mascara` of src's size:
+// dst = (src * m + dst * (255 - m)) / 255, rounded.
+void pegar_con_mascara(Imagen& dst, const Imagen& src, int x, int y, const Imagen& mascara);
+
+// Paints a flat colour through a grey mask the size of `dst`, placed at (x, y):
+// dst = (color * m + dst * (255 - m)) / 255, rounded. Black through a mask darkens.
+void pintar(Imagen& dst, Color color, const Imagen& mascara, int x = 0, int y = 0);
+
+// Blend toward a colour: dst = dst + a * (color - dst), truncated to 8 bits (alpha untouched).
+void mezclar_color(Imagen& img, Color color, double a);
+
+// Blend of two images of the same size and mode: a + alfa * (b - a), truncated.
+Imagen mezclar(const Imagen& a, const Imagen& b, double alfa);
+
+// Composite through a mask: m * a + (1 - m) * b with m = mascara / 255, rounded. Same sizes.
+Imagen componer(const Imagen& a, const Imagen& b, const Imagen& mascara);
+
+// Alpha compositing of an RGBA `capa` over `dst` (RGB or RGBA) with its corner at (x, y).
+void componer_alfa(Imagen& dst, const Imagen& capa, int x = 0, int y = 0);
+
+// Grey image of Gaussian noise centred on `media` with standard deviation `sigma`, clipped to
+// 0..255. The same seed gives the same image.
+Imagen ruido_gaussiano(int ancho, int alto, double sigma, std::uint64_t semilla = 1,
+                       double media = 128.0);
+
+// Sum with scale and offset: clip((a + b) / escala + desplazamiento, 0, 255). Same sizes; a grey
+// `b` is added to every colour channel of `a`.
+Imagen sumar(const Imagen& a, const Imagen& b, double escala = 1.0, int desplazamiento = 0);
+
+// Mean of all pixels of a grey image (0 for an empty one).
+double media(const Imagen& gris);
+
+// One channel of an image as a grey image (for RGBA, canal 3 is alpha).
+Imagen canal(const Imagen& img, int canal);
+
+// Multiplies each value of a grey image by `factor` and truncates (clipped to 0..255).
+void escalar(Imagen& gris, double factor);
+
+// Bounding box of the pixels whose value (grey) or alpha (RGBA) is not zero; empty when none.
+Caja caja_no_nula(const Imagen& img);
+
+}  // namespace imagen

@@ -1,0 +1,60 @@
+// TrueType/OpenType text: FreeType for glyphs, HarfBuzz for kerned runs.
+//
+// The position of a text is its left edge x and the top of its line y: the font's ascender line,
+// so the baseline lies at y + ascender. Glyphs are antialiased (8-bit coverage) and may be
+// placed at fractional x.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "rendering/imagen/imagen.hpp"
+
+namespace imagen {
+
+// A font file that cannot be loaded; the text holds the file's name.
+class ErrorFuente : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CaraFuente;  // FreeType face + HarfBuzz font (internal)
+
+// A font file at one nominal pixel size. Cheap to copy (shared face). One font must not be used
+// from two threads at once.
+class Fuente {
+  public:
+    // `cara` picks the face of a TrueType collection (.ttc). Raises ErrorFuente.
+    static Fuente cargar(const std::filesystem::path& ruta, int tam, int cara = 0);
+
+    int tam() const { return tam_; }
+    const std::filesystem::path& ruta() const { return ruta_; }
+    int indice_cara() const { return cara_; }
+    // Ascender and descender in pixels (descender is positive, below the baseline).
+    int ascendente() const;
+    int descendente() const;
+
+    // Advance width of `texto` laid out as one run with kerning (for a single character: its own
+    // advance). UTF-8.
+    double avance(std::string_view texto) const;
+
+    // Ink box of `texto` drawn at (0, 0): left, top, right (excluded), bottom (excluded) of the
+    // covered pixels relative to the left edge and the top of the line. Empty box (all 0) when
+    // nothing is inked.
+    Caja caja_tinta(std::string_view texto) const;
+
+    // Draws `texto` as one kerned run. On RGBA the colour is composited "over" with its alpha
+    // scaled by coverage; on RGB/L coverage blends the colour in.
+    void dibujar(Imagen& img, double x, double y, std::string_view texto, Color color) const;
+
+  private:
+    std::shared_ptr<CaraFuente> cara_ft_;
+    std::filesystem::path ruta_;
+    int tam_ = 0;
+    int cara_ = 0;
+};
+
+}  // namespace imagen
