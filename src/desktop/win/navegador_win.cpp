@@ -1,6 +1,8 @@
 // Windows: the shell opens the address with the user's default browser.
-#include <shellapi.h>
 #include <windows.h>
+
+// After windows.h, which defines its types.
+#include <shellapi.h>
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,8 @@
 // Windows secret protection: DPAPI in the current user's scope, the blob written as Base64.
-#include <wincrypt.h>
 #include <windows.h>
+
+// After windows.h, which defines its types.
+#include <wincrypt.h>
 
 #include <cctype>
 #include <optional>
