@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows wallpaper layer with mingw-w64 (warnings are errors) and runs its
+# check program under Wine in a throw-away prefix, headless. Fails when either step fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+CONSTRUIR="${FONDALIA_WIN_BUILD:-build-windows}"
+cmake -S tests/desktop/windows -B "$CONSTRUIR" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$CONSTRUIR"
+
+WINE=$(command -v wine64 || command -v wine || true)
+if [ -z "$WINE" ] && [ -x /usr/lib/wine/wine64 ]; then WINE=/usr/lib/wine/wine64; fi
+if [ -z "$WINE" ]; then
+  echo "windows_checks: Wine no esta instalado" >&2
+  exit 1
+fi
+
+PREFIJO=$(mktemp -d)
+terminar() {
+  WINEPREFIX="$PREFIJO" wineserver -k 2>/dev/null || true
+  rm -rf "$PREFIJO"
+}
+trap terminar EXIT
+
+# No Mono or Gecko prompts, no debug chatter; the wallpaper calls need no display.
+export WINEPREFIX="$PREFIJO" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/escritorio_windows_prueba.exe" 2>/dev/null
+echo "windows_checks: bien"
