@@ -84,7 +84,8 @@ std::optional<std::string> como_entero(const Valor& v) {
         if (!std::isfinite(*d)) return std::nullopt;
         double truncado = std::trunc(*d);
         char buf[64];
-        auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, truncado, std::chars_format::fixed, 0);
+        auto [fin, ec] =
+            std::to_chars(buf, buf + sizeof buf, truncado, std::chars_format::fixed, 0);
         if (ec != std::errc()) return std::nullopt;
         std::string s(buf, fin);
         return s == "-0" ? "0" : s;
@@ -223,6 +224,7 @@ std::string t(std::string_view idioma, std::string_view clave) {
 
 std::string t_con(std::string_view idioma, std::string_view clave,
                   const std::vector<Valor>& valores) {
+    if (valores.empty()) return t(idioma, clave);
     if (auto propio = texto_en(textos(idioma), clave)) {
         if (auto lleno = rellenar(*propio, valores)) return *lleno;
     }

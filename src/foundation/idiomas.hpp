@@ -24,11 +24,11 @@ struct Idioma {
 
 // Language table, in the order of the window's Language menu.
 inline constexpr std::array<Idioma, 21> IDIOMAS{{
-    {"en", "English"},   {"es", "Español"},    {"pt", "Português"},        {"fr", "Français"},
-    {"de", "Deutsch"},   {"it", "Italiano"},   {"ru", "Русский"},          {"ja", "日本語"},
-    {"zh", "简体中文"},  {"ko", "한국어"},     {"pl", "Polski"},           {"nl", "Nederlands"},
-    {"tr", "Türkçe"},    {"sv", "Svenska"},    {"cs", "Čeština"},          {"uk", "Українська"},
-    {"el", "Ελληνικά"},  {"ro", "Română"},     {"hu", "Magyar"},           {"fi", "Suomi"},
+    {"en", "English"},          {"es", "Español"},  {"pt", "Português"}, {"fr", "Français"},
+    {"de", "Deutsch"},          {"it", "Italiano"}, {"ru", "Русский"},   {"ja", "日本語"},
+    {"zh", "简体中文"},         {"ko", "한국어"},   {"pl", "Polski"},    {"nl", "Nederlands"},
+    {"tr", "Türkçe"},           {"sv", "Svenska"},  {"cs", "Čeština"},   {"uk", "Українська"},
+    {"el", "Ελληνικά"},         {"ro", "Română"},   {"hu", "Magyar"},    {"fi", "Suomi"},
     {"id", "Bahasa Indonesia"},
 }};
 
@@ -89,13 +89,15 @@ std::string t(std::string_view idioma, std::string_view clave);
 
 // Text of `clave` in `idioma` filled with `valores`; falls back to the reference text, then to the
 // key itself, when a catalogue lacks the key or its placeholders do not match. Never fails.
+// With no values it is `t(idioma, clave)`: the text unchanged.
 std::string t_con(std::string_view idioma, std::string_view clave,
                   const std::vector<Valor>& valores);
 
-inline Valor a_valor(std::string_view v) { return std::string(v); }
+inline Valor a_valor(std::string_view v) {
+    return std::string(v);
+}
 template <class N>
-    requires std::is_arithmetic_v<N>
-Valor a_valor(N v) {
+requires std::is_arithmetic_v<N> Valor a_valor(N v) {
     if constexpr (std::is_floating_point_v<N>) {
         return static_cast<double>(v);
     } else {
