@@ -43,7 +43,7 @@ Tabla& tabla() {
 
 fs::path carpeta_sin_cerrojo(const Tabla& t) {
     if (t.carpeta) return *t.carpeta;
-    return rutas::PROGRAMA() / "idiomas";
+    return rutas::carpeta_del_programa() / "idiomas";
 }
 
 Catalogo leer_catalogo(const fs::path& archivo) {

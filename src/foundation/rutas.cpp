@@ -20,13 +20,6 @@ std::optional<std::string> variable(const char* nombre) {
     return std::string(v);
 }
 
-fs::path carpeta_del_programa() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && !exe.empty()) return exe.parent_path();
-    return fs::current_path(ec);
-}
-
 fs::path carpeta_personal() {
     if (auto h = variable("USERPROFILE"); h && !h->empty()) return *h;
     if (auto h = variable("HOME"); h && !h->empty()) return *h;
@@ -62,6 +55,13 @@ const Ubicaciones*& vigentes() {
 }
 
 }  // namespace
+
+fs::path carpeta_del_programa() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.empty()) return exe.parent_path();
+    return fs::current_path(ec);
+}
 
 Ubicaciones calcular(const fs::path& programa, const Entorno& entorno, const fs::path& home) {
     Ubicaciones u;

@@ -49,6 +49,10 @@ void fijar(const Ubicaciones& u);
 // Locations computed for a data folder and a picture root of our choosing (tests, demos).
 Ubicaciones en_carpeta(const fs::path& datos, const fs::path& raiz_fondos);
 
+// The folder of the running executable, computed without choosing a mode or creating folders
+// (for tools that only read what ships beside the program).
+fs::path carpeta_del_programa();
+
 // DATOS/nombre: every cache file is named through this.
 fs::path de_datos(const std::string& nombre);
 
