@@ -12,10 +12,11 @@ namespace http {
 using Pares = std::vector<std::pair<std::string, std::string>>;
 
 struct Respuesta {
-    long estado = 0;          // HTTP status
-    std::string url_final;    // address after redirects
-    Pares cabeceras;          // response headers (names as received)
-    std::string cuerpo;       // body bytes
+    long estado = 0;        // HTTP status
+    std::string url_final;  // address after redirects
+    Pares cabeceras;        // response headers (names as received)
+    std::string cuerpo;     // body bytes
+    std::string motivo;     // reason phrase of the status line ("Not Found"); may be empty
 
     // First header of that name, compared case-insensitively; "" when absent.
     std::string cabecera(const std::string& nombre) const;
@@ -24,21 +25,21 @@ struct Respuesta {
 // A request that could not be made (connection refused, time-out, TLS failure...). Its text
 // may hold the request address, keys included: mask it before logging or showing it.
 class ErrorDeRed : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Raised by `exigir_ok` for a 4xx/5xx reply; the text reads like "404 Client Error: Not Found
 // for url: <address>".
 class ErrorHttp : public std::runtime_error {
-public:
+  public:
     ErrorHttp(long estado, const std::string& texto) : std::runtime_error(texto), estado(estado) {}
     long estado;
 };
 
 struct Opciones {
-    Pares cabeceras;          // extra request headers, e.g. {"User-Agent", ...}
-    double tiempo_s = 20;     // whole-request time-out in seconds
+    Pares cabeceras;       // extra request headers, e.g. {"User-Agent", ...}
+    double tiempo_s = 20;  // whole-request time-out in seconds
     bool seguir_redirecciones = true;
 };
 
@@ -52,11 +53,17 @@ Respuesta post_form(const std::string& url, const Pares& formulario, const Opcio
 // HEAD, following redirects; `url_final` is the address that answered.
 Respuesta head(const std::string& url, const Opciones& op = {});
 
+// Closes the calling thread's kept-alive connections (the next request opens a new one), e.g.
+// before a local server goes away so that it need not wait for them to time out.
+void cerrar_conexiones();
+
 // Raises ErrorHttp when the status is 400 or above.
 void exigir_ok(const Respuesta& r);
 
 // Percent-encoding of one query component (space as "+", like form encoding).
 std::string codificar(const std::string& s);
+// "k1=v1&k2=v2" in the given order, each side encoded with `codificar`.
+std::string codificar_formulario(const Pares& pares);
 
 // The product User-Agent: "Fondalia/1.0 ( <web address> )".
 const std::string& agente_producto();
