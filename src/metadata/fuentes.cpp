@@ -1,0 +1,133 @@
+#include "metadata/fuentes.hpp"
+
+#include <functional>
+
+#include "foundation/rutas.hpp"
+#include "metadata/archivo_cache.hpp"
+#include "metadata/catalogos.hpp"
+#include "metadata/paises.hpp"
+
+namespace fuentes {
+
+namespace {
+
+constexpr const char* ARCHIVO = "resueltos.json";
+
+using Cache = nlohmann::ordered_json;
+
+// The in-memory map, merged over what another process may have written meanwhile; ours wins.
+void guardar(const Cache& memoria) {
+    const auto ruta = rutas::de_datos(ARCHIVO);
+    Cache disco = archivo_cache::leer(ruta);
+    for (const auto& [k, v] : memoria.items()) disco[k] = v;
+    archivo_cache::escribir(ruta, disco);
+}
+
+// A cached record (usable: an object with a cover), or nothing for anything else.
+std::optional<Meta> registro_de(const Cache& v) {
+    if (!v.is_object()) return std::nullopt;
+    Meta m = v.get<Meta>();
+    if (m.arte.empty()) return std::nullopt;
+    return m;
+}
+
+using Catalogo = std::function<std::optional<Meta>(const std::string&, const std::string&)>;
+
+// Tries the catalogues in order; the first record with a cover is completed, stored and
+// returned; when none has one, the miss is stored as null.
+std::optional<Meta> cascada(const std::string& clave, Cache& cache, const std::string& artista,
+                            const std::string& nombre, std::initializer_list<Catalogo> catalogos) {
+    for (const Catalogo& c : catalogos) {
+        std::optional<Meta> m;
+        try {
+            m = c(artista, nombre);
+        } catch (...) {
+            m.reset();
+        }
+        if (!m || m->arte.empty()) continue;
+        m->artista_pedido = artista;
+        m->paises = paises::de_la_banda(artista);
+        cache[clave] = *m;
+        guardar(cache);
+        return m;
+    }
+    cache[clave] = nullptr;
+    guardar(cache);
+    return std::nullopt;
+}
+
+std::string primer_no_vacio(std::initializer_list<std::string> textos) {
+    for (const auto& t : textos)
+        if (!t.empty()) return t;
+    return {};
+}
+
+}  // namespace
+
+std::string clave_album(const std::string& artista, const std::string& album) {
+    return texto::forma(artista) + "|" + texto::forma(album);
+}
+
+std::string clave_tema(const std::string& artista, const std::string& tema) {
+    return "tema|" + texto::forma(artista) + "|" + texto::forma(tema);
+}
+
+std::optional<Meta> resolver(const std::string& artista, const std::string& album) {
+    const std::string clave = clave_album(artista, album);
+    Cache cache = archivo_cache::leer(rutas::de_datos(ARCHIVO));
+    const auto it = cache.find(clave);
+    if (it != cache.end()) {
+        if (it->is_null()) return std::nullopt;
+        if (std::optional<Meta> m = registro_de(*it)) {
+            if (!m->paises) {
+                m->paises =
+                    paises::de_la_banda(primer_no_vacio({m->artista_pedido, m->artista, artista}));
+                (*it)["paises"] =
+                    *m->paises;  // completes the entry, keeping whatever else it holds
+                guardar(cache);
+            }
+            return m;
+        }
+    }
+    return cascada(clave, cache, artista, album, {itunes_album, deezer_album, musicbrainz_album});
+}
+
+std::optional<Meta> resolver_por_tema(const std::string& artista, const std::string& tema) {
+    const std::string clave = clave_tema(artista, tema);
+    Cache cache = archivo_cache::leer(rutas::de_datos(ARCHIVO));
+    const auto it = cache.find(clave);
+    if (it != cache.end()) {
+        if (it->is_null()) return std::nullopt;
+        if (std::optional<Meta> m = registro_de(*it)) return m;
+    }
+    return cascada(clave, cache, artista, tema, {itunes_tema, deezer_tema});
+}
+
+void reiniciar_reloj() {
+    reloj_musicbrainz().reiniciar();
+}
+
+double puntaje_tema(const std::string& artista, const std::string& tema,
+                    const std::string& artista_cat, const std::string& tema_cat,
+                    const std::string& album_cat) {
+    double p = sim(artista, artista_cat) + PESO_TITULO * sim(tema, limpiar_titulo(tema_cat));
+    if (texto::forma(album_cat) == texto::forma(tema_cat)) p -= CASTIGO_SENCILLO;
+    return p;
+}
+
+std::string anio_de(const std::string& fecha) {
+    size_t bytes = 0;
+    for (int caracteres = 0; bytes < fecha.size() && caracteres < 4; ++caracteres) {
+        ++bytes;  // skip the continuation bytes of a multi-byte character
+        while (bytes < fecha.size() && (static_cast<unsigned char>(fecha[bytes]) & 0xC0) == 0x80)
+            ++bytes;
+    }
+    return fecha.substr(0, bytes);
+}
+
+ritmo::Ritmo& reloj_musicbrainz() {
+    static ritmo::Ritmo r(1.1);
+    return r;
+}
+
+}  // namespace fuentes
