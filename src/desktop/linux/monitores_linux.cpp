@@ -1,19 +1,12 @@
-// Linux platform: the session's wallpaper backend (filled in below as backends land).
-#include <stdexcept>
-
-#include "desktop/monitores.hpp"
+// Linux platform: the user's `poner_fondo` program or the running desktop's own mechanism.
+#include "desktop/linux/fondos_linux.hpp"
 
 namespace monitores {
 
 Plataforma plataforma_del_sistema() {
-    Plataforma p;
-    p.abrir = []() -> std::unique_ptr<Escritorio> {
-        throw std::runtime_error("este escritorio no admite un fondo por monitor");
-    };
-    p.poner_fondo = [](const fs::path&) {
-        throw std::runtime_error("no se poner el fondo en esta sesion");
-    };
-    return p;
+    fondos_linux::Opciones o;
+    o.tipo = sesion::elegir(sesion::leer_entorno());
+    return fondos_linux::plataforma(std::move(o));
 }
 
 }  // namespace monitores

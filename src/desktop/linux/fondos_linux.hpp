@@ -1,0 +1,31 @@
+// The Linux wallpaper backends behind the `monitores` interface: the user's own program when
+// there is one, otherwise the one of the running desktop (see sesion.hpp).
+#pragma once
+
+#include <filesystem>
+
+#include "desktop/linux/proceso.hpp"
+#include "desktop/linux/sesion.hpp"
+#include "desktop/monitores.hpp"
+
+namespace fondos_linux {
+
+namespace fs = std::filesystem;
+
+struct Opciones {
+    sesion::Tipo tipo = sesion::Tipo::ninguno;
+    proceso::Ejecutor ejecutar;
+    // Where the user's override lives, checked at every operation (empty: the data folder's
+    // "poner_fondo").
+    fs::path programa_usuario;
+    // What each X11 monitor shows, kept so that setting one monitor leaves the others as they
+    // are (empty: the data folder's "fondos_x11.json").
+    fs::path registro_x11;
+    // Folder for plain-named links to images whose paths sway cannot take (empty: the data
+    // folder's "enlaces", else the temporary folder).
+    fs::path enlaces;
+};
+
+monitores::Plataforma plataforma(Opciones o);
+
+}  // namespace fondos_linux
