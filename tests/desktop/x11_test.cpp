@@ -52,19 +52,20 @@ class X11Real : public prueba::ConDatos {
         EXPECT_EQ(r.estado, 0) << r.error;
         return p;
     }
+    // Samples both monitors' regions. FONDALIA_GUARDAR_CAPTURAS=<folder> also keeps a PNG.
     void comprobar(std::uint32_t izquierda, std::uint32_t derecha, const char* nombre) {
-        auto captura = pantalla_->capturar(tmp.ruta() / nombre);
+        std::optional<fs::path> png;
+        if (const char* carpeta = std::getenv("FONDALIA_GUARDAR_CAPTURAS"))
+            png = fs::path(carpeta) / nombre;
+        auto captura = pantalla_->capturar(png);
         ASSERT_TRUE(captura);
         ASSERT_EQ(captura->ancho, 3840);
         for (int x : {10, 960, 1900})
             EXPECT_TRUE(parecido(captura->color(x, 540), izquierda))
-                << std::hex << captura->color(x, 540);
+                << nombre << " x=" << x << " " << std::hex << captura->color(x, 540);
         for (int x : {1930, 2880, 3830})
             EXPECT_TRUE(parecido(captura->color(x, 540), derecha))
-                << std::hex << captura->color(x, 540);
-        if (const char* guardar = std::getenv("FONDALIA_GUARDAR_CAPTURAS"))
-            fs::copy_file(tmp.ruta() / nombre, fs::path(guardar) / nombre,
-                          fs::copy_options::overwrite_existing);
+                << nombre << " x=" << x << " " << std::hex << captura->color(x, 540);
     }
 
     std::unique_ptr<prueba::PantallaVirtual> pantalla_;
