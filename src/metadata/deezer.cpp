@@ -49,8 +49,9 @@ std::optional<Meta> deezer_album(const std::string& artista, const std::string& 
     const std::string id = campos::ident(sub(*elegido, "id"));
     if (id.empty()) return std::nullopt;
 
+    const json lista = datos("/artist/" + http::codificar(id) + "/albums", {{"limit", "200"}});
     std::vector<const json*> albumes;
-    for (const json& d : datos("/artist/" + http::codificar(id) + "/albums", {{"limit", "200"}}))
+    for (const json& d : lista)
         if (!txt(d, "cover_xl").empty()) albumes.push_back(&d);
     if (albumes.empty()) return std::nullopt;
 
