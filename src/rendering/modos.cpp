@@ -1,0 +1,161 @@
+#include "rendering/modos.hpp"
+
+#include <array>
+#include <chrono>
+#include <stdexcept>
+#include <string_view>
+
+#include "foundation/idiomas.hpp"
+#include "listening/datos.hpp"
+#include "rendering/collage.hpp"
+#include "rendering/collage_disposicion.hpp"
+#include "rendering/fichas.hpp"
+#include "rendering/generar_fondos.hpp"
+#include "rendering/horarios.hpp"
+#include "rendering/sopa.hpp"
+
+namespace modos {
+
+namespace gf = generar_fondos;
+using imagen::Imagen;
+
+namespace {
+
+constexpr std::array<std::string_view, 8> TIPOS = {"discos",      "bandas",  "sopa_generos",
+                                                   "sopa_bandas", "tema",    "artista_nuevo",
+                                                   "disco_nuevo", "horarios"};
+
+std::string texto_de(const Config& cfg, const char* clave, const std::string& si_falta) {
+    if (!cfg.is_object() || !cfg.contains(clave)) return si_falta;
+    const auto& v = cfg[clave];
+    return v.is_string() ? v.get<std::string>() : "";
+}
+
+// The truth of a configuration value as the user would read it: false, 0, "", null, [] are off.
+bool verdad(const Config& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_null()) return false;
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    return true;
+}
+
+// True when the file was written less than 6 hours ago.
+bool vigente(const std::filesystem::path& ruta) {
+    std::error_code ec;
+    const auto cuando = std::filesystem::last_write_time(ruta, ec);
+    if (ec) return false;
+    const auto edad = std::filesystem::file_time_type::clock::now() - cuando;
+    return edad < std::chrono::hours(HORAS_VIGENCIA);
+}
+
+template <class Item>
+std::vector<ItemCollage> para_collage(const std::vector<Item>& items) {
+    std::vector<ItemCollage> v;
+    for (const Item& it : items) {
+        ItemCollage c{it.arte, it.artista, {}};
+        if constexpr (requires { it.album; }) c.album = it.album;
+        v.push_back(std::move(c));
+    }
+    return v;
+}
+
+struct Pedido {
+    const Config& cfg;
+    std::string tipo, periodo, idioma;
+    int cantidad;
+    bool con_titulo;
+    const Avisar& avisar;
+
+    std::optional<std::string> titulo(int n) const {
+        if (!con_titulo) return std::nullopt;
+        return titulo_de(tipo, periodo, n, idioma);
+    }
+};
+
+std::optional<Imagen> de_collage(const Pedido& p, std::vector<ItemCollage> items, bool con_nombre) {
+    if (items.empty()) return std::nullopt;
+    items.resize(
+        static_cast<std::size_t>(_grilla_simetrica(static_cast<int>(items.size())).usadas));
+    return collage(items, p.titulo(static_cast<int>(items.size())), con_nombre);
+}
+
+std::optional<Imagen> de_horarios(const Pedido& p) {
+    const auto h = datos::horarios(p.cfg, p.avisar);
+    bool alguna = false;
+    for (const auto& f : h.franjas) alguna = alguna || f.temas > 0;
+    if (!alguna) return std::nullopt;
+    std::optional<std::string> titulo;
+    if (p.con_titulo)
+        titulo = idiomas::t(p.idioma, "f_horarios") + "   \u00b7   " +
+                 idiomas::t(p.idioma, "f_ultimos_temas", h.total,
+                            h.desde ? fecha_corta(*h.desde) : std::string("?"));
+    return reloj_horarios(h.franjas, titulo, _acento_del_periodo(p.cfg, p.periodo));
+}
+
+std::optional<Imagen> de_sopa(const Pedido& p) {
+    const auto estilos = p.tipo == "sopa_generos"
+                             ? datos::top_estilos(p.cfg, p.periodo, p.cantidad, p.avisar)
+                             : datos::top_bandas_texto(p.cfg, p.periodo, p.cantidad);
+    if (estilos.empty()) return std::nullopt;
+    HacerTitulo hacer;
+    if (p.con_titulo) hacer = [&p](int n) { return titulo_de(p.tipo, p.periodo, n, p.idioma); };
+    return nube(estilos, hacer, _acento_del_periodo(p.cfg, p.periodo));
+}
+
+std::optional<Imagen> de_ficha(const Pedido& p) {
+    const bool disco = p.tipo == "disco_nuevo";
+    const auto item = disco ? datos::disco_nuevo(p.cfg) : datos::artista_nuevo(p.cfg);
+    if (!item) return std::nullopt;
+    return ficha_de(*item, p.idioma, disco, p.titulo(1));
+}
+
+std::optional<Imagen> renderizar(const Pedido& p) {
+    if (p.tipo == "discos")
+        return de_collage(p, para_collage(datos::top_discos(p.cfg, p.periodo, p.cantidad)),
+                          p.cantidad == 1);
+    if (p.tipo == "bandas")
+        return de_collage(p, para_collage(datos::top_bandas(p.cfg, p.periodo, p.cantidad)), true);
+    if (p.tipo == "horarios") return de_horarios(p);
+    if (p.tipo == "artista_nuevo" || p.tipo == "disco_nuevo") return de_ficha(p);
+    if (p.tipo == "tema") return tema_top(p.cfg, p.periodo, p.titulo(1));
+    return de_sopa(p);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> generar(const Config& cfg, const std::string& tipo,
+                                             const std::string& periodo, int cantidad,
+                                             const Avisar& avisar, std::optional<bool> con_titulo) {
+    // An unknown type is refused before its name takes part in a file name.
+    if (std::find(TIPOS.begin(), TIPOS.end(), tipo) == TIPOS.end())
+        throw std::runtime_error("modo desconocido: " + tipo);
+    const bool titulos = con_titulo.value_or(!(cfg.is_object() && cfg.contains("mostrar_titulo")) ||
+                                             verdad(cfg["mostrar_titulo"]));
+    const std::string idioma = texto_de(cfg, "idioma", "es");
+    fijar_idioma(idioma);
+    std::string juego = texto_de(cfg, "fuentes", gf::POR_DEFECTO);
+    if (juego.empty()) juego = gf::POR_DEFECTO;
+    gf::aplicar_juego(juego, idioma);
+    gf::aplicar_area(cfg);
+
+    const std::string nombre =
+        nombre_archivo(tipo, periodo, cantidad, titulos, idioma, juego,
+                       texto_de(cfg, "color", std::string(COLOR_DE_FABRICA)));
+    const auto destino = SALIDA() / nombre;
+    if (std::filesystem::exists(destino) && vigente(destino)) return destino;
+
+    const Pedido p{cfg, tipo, periodo, idioma, cantidad, titulos, avisar};
+    const auto img = renderizar(p);
+    if (!img) return std::nullopt;
+    return _guardar(*img, nombre);
+}
+
+std::optional<std::filesystem::path> generar(const Config& cfg, const std::string& tipo,
+                                             const std::string& periodo,
+                                             const std::string& cantidad, const Avisar& avisar,
+                                             std::optional<bool> con_titulo) {
+    return generar(cfg, tipo, periodo, std::stoi(cantidad), avisar, con_titulo);
+}
+
+}  // namespace modos

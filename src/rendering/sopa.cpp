@@ -1,0 +1,99 @@
+#include "rendering/sopa.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "foundation/texto.hpp"
+#include "rendering/generar_fondos.hpp"
+#include "rendering/imagen/desenfoque.hpp"
+#include "rendering/imagen/dibujo.hpp"
+#include "rendering/imagen/remuestreo.hpp"
+#include "rendering/imagen/tipografia.hpp"
+#include "rendering/modos_marco.hpp"
+#include "rendering/rgba_premultiplicado.hpp"
+#include "rendering/sopa_disposicion.hpp"
+
+namespace modos {
+
+namespace gf = generar_fondos;
+using imagen::Imagen;
+using imagen::Modo;
+
+Imagen _fondo_de_nube(const Rgb& acento) {
+    const Caja a = _caja();
+    const double cx = (a.x0 + a.x1) / 2.0 / gf::W, cy = (a.y0 + a.y1) / 2.0 / gf::H;
+    Imagen mini = imagen::nueva(96, 60, Modo::RGB, imagen::rgb(9, 9, 12));
+    for (auto [f, w] : {std::pair{0.66, 0.1}, std::pair{0.46, 0.2}, std::pair{0.3, 0.34}}) {
+        imagen::Color c{};
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>(9 + (acento[k] - 9) * w);
+        c[3] = 255;
+        imagen::elipse(mini, cx * 96 - 96 * f, cy * 60 - 60 * f, cx * 96 + 96 * f, cy * 60 + 60 * f,
+                       c);
+    }
+    mini = imagen::desenfocar(mini, 6);
+    return con_grano(imagen::desenfocar(imagen::redimensionar(mini, gf::W, gf::H), 120), 5);
+}
+
+namespace {
+
+// Fonts of the word typeface by size, loaded once per cloud.
+class Tipos {
+  public:
+    const imagen::Fuente& de(int tam) {
+        auto it = fuentes_.find(tam);
+        if (it == fuentes_.end())
+            it = fuentes_.emplace(tam, gf::cargar_fuente(gf::F_SEMI(), tam)).first;
+        return it->second;
+    }
+
+  private:
+    std::map<int, imagen::Fuente> fuentes_;
+};
+
+void dibujar_palabra(Imagen& capa, const Colocada& p, const imagen::Fuente& f, imagen::Color color,
+                     double sigma) {
+    if (sigma < 0.2) {
+        f.dibujar(capa, p.x - p.tinta.izq, p.y - p.tinta.arr, p.texto, color);
+        return;
+    }
+    const int m = static_cast<int>(sigma * 3) + 6;
+    Imagen suelta = imagen::nueva(p.tinta.ancho() + 2 * m, p.tinta.alto() + 2 * m, Modo::RGBA);
+    f.dibujar(suelta, m - p.tinta.izq, m - p.tinta.arr, p.texto, color);
+    imagen::componer_alfa(capa, desenfocar_rgba(suelta, sigma), p.x - m, p.y - m);
+}
+
+}  // namespace
+
+Imagen nube(const std::vector<lastfm_datos::ItemEstilo>& estilos, const HacerTitulo& hacer_titulo,
+            const Rgb& acento) {
+    Imagen fondo = _fondo_de_nube(acento);
+    std::vector<std::string> textos;
+    std::vector<double> pesos;
+    for (const auto& e : estilos) {
+        textos.push_back(texto::mayusculas(e.estilo));
+        pesos.push_back(e.peso);
+    }
+    const std::vector<double> rel = relativos(pesos);
+    const Campo campo = campo_de(_caja(), static_cast<bool>(hacer_titulo));
+    Tipos tipos;
+    const MedirPalabra medir = [&](const std::string& t, int tam) {
+        const imagen::Caja c = tipos.de(tam).caja_tinta(t);
+        return Tinta{c.x0, c.y0, c.x1, c.y1};
+    };
+    const std::vector<Colocada> puestas = mejor_reparto(textos, rel, campo, medir);
+
+    Imagen capa = imagen::nueva(gf::W, gf::H, Modo::RGBA);
+    const std::size_t n = estilos.size();
+    for (const Colocada& p : puestas)
+        dibujar_palabra(capa, p, tipos.de(p.tam), color_de(tono_palabra(p.indice, n, acento)),
+                        suavidad_palabra(p.indice, n));
+    sombra_y_capa(fondo, capa, 0.5);
+    if (hacer_titulo && !puestas.empty())
+        _rotulo_en(fondo, hacer_titulo(static_cast<int>(puestas.size())), _pie_del_area());
+    std::printf("   palabras dibujadas: %d de %d\n", static_cast<int>(puestas.size()),
+                static_cast<int>(n));
+    return fondo;
+}
+
+}  // namespace modos
