@@ -20,38 +20,41 @@ struct Nodo {
     std::unique_ptr<Nodo> izq, der;
 };
 
-// Widest channel of a box (first of equal widths); -1 when the box holds one colour.
-int eje_mas_ancho(const std::vector<Muestra>& m) {
+// Channel to cut a box along: the widest range weighted by the channel's share of luma (77,
+// 150, 29), the first of equal ones; -1 when the box holds one colour.
+int eje_de_corte(const std::vector<Muestra>& m) {
     int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
     for (const auto& s : m)
         for (int k = 0; k < 3; ++k)
             lo[k] = std::min<int>(lo[k], s.c[k]), hi[k] = std::max<int>(hi[k], s.c[k]);
-    int eje = -1, ancho = 0;
-    for (int k = 0; k < 3; ++k)
-        if (hi[k] - lo[k] > ancho) eje = k, ancho = hi[k] - lo[k];
+    if (hi[0] == lo[0] && hi[1] == lo[1] && hi[2] == lo[2]) return -1;
+    const int peso[3] = {77, 150, 29};
+    int eje = 0;
+    for (int k = 1; k < 3; ++k)
+        if ((hi[k] - lo[k]) * peso[k] > (hi[eje] - lo[eje]) * peso[eje]) eje = k;
     return eje;
 }
 
-// Splits a box at the weighted median of its widest channel. False when it cannot be split.
+// Splits a box along its cut channel, colours in decreasing order: the first part takes colours
+// until it holds more than half of the pixels, plus the colours equal to the last one on that
+// channel. False when the box cannot be split.
 bool partir(Nodo& nodo) {
-    const int eje = eje_mas_ancho(nodo.muestras);
+    const int eje = eje_de_corte(nodo.muestras);
     if (eje < 0) return false;
     auto& m = nodo.muestras;
-    std::sort(m.begin(), m.end(), [eje](const Muestra& a, const Muestra& b) {
-        if (a.c[eje] != b.c[eje]) return a.c[eje] < b.c[eje];
-        return std::lexicographical_compare(a.c, a.c + 3, b.c, b.c + 3);
-    });
-    // First index past the half of the pixels, moved so that equal values stay together
-    // and neither side is empty.
-    long long acumulado = 0;
+    std::stable_sort(m.begin(), m.end(),
+                     [eje](const Muestra& a, const Muestra& b) { return a.c[eje] > b.c[eje]; });
+    long long izquierda = 0;
     std::size_t corte = 0;
-    while (corte < m.size() && acumulado + m[corte].n <= nodo.pixeles / 2)
-        acumulado += m[corte++].n;
-    if (corte == 0) corte = 1;
+    while (corte < m.size()) {
+        izquierda += m[corte++].n;
+        if (izquierda * 2 > nodo.pixeles) break;
+    }
     while (corte < m.size() && m[corte].c[eje] == m[corte - 1].c[eje]) ++corte;
     if (corte == m.size()) {
-        corte = 1;
-        while (m[corte].c[eje] == m[corte - 1].c[eje]) ++corte;
+        // Everything went left: the last value on the channel moves right instead.
+        --corte;
+        while (corte > 0 && m[corte - 1].c[eje] == m[corte].c[eje]) --corte;
     }
     nodo.izq = std::make_unique<Nodo>();
     nodo.der = std::make_unique<Nodo>();

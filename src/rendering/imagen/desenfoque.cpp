@@ -44,18 +44,30 @@ inline int pinza(int i, int n) {
     return i < 0 ? 0 : i >= n ? n - 1 : i;
 }
 
-// One pass along a row of `n` pixels with `c` interleaved channels.
-void pasada_fila(const std::uint8_t* in, std::uint8_t* out, int n, int c, const Caja1D& k) {
-    for (int ch = 0; ch < c; ++ch) {
-        std::uint64_t acc = 0;
-        for (int j = -k.l; j <= k.l; ++j) acc += in[pinza(j, n) * c + ch];
-        for (int x = 0; x < n; ++x) {
-            const std::uint64_t lejos =
-                in[pinza(x - k.l - 1, n) * c + ch] + in[pinza(x + k.l + 1, n) * c + ch];
+// One pass along a row of `n` pixels with `c` interleaved channels. `ext` is scratch space; the
+// row is copied into it with l + 1 repeated border pixels on each side so that the inner loop
+// needs no clamping.
+void pasada_fila(const std::uint8_t* in, std::uint8_t* out, int n, int c, const Caja1D& k,
+                 std::vector<std::uint8_t>& ext) {
+    const int borde = k.l + 1;
+    ext.resize(static_cast<std::size_t>(n + 2 * borde) * c);
+    for (int i = 0; i < n + 2 * borde; ++i) {
+        const std::uint8_t* p = in + static_cast<std::size_t>(pinza(i - borde, n)) * c;
+        for (int ch = 0; ch < c; ++ch) ext[static_cast<std::size_t>(i) * c + ch] = p[ch];
+    }
+    const std::uint8_t* e = ext.data() + static_cast<std::size_t>(borde) * c;  // e[x * c] = pixel x
+    std::uint64_t acc[4] = {0, 0, 0, 0};
+    for (int j = -k.l; j <= k.l; ++j)
+        for (int ch = 0; ch < c; ++ch) acc[ch] += e[j * c + ch];
+    const int atras = (-k.l - 1) * c, delante = (k.l + 1) * c, sale = -k.l * c;
+    for (int x = 0; x < n; ++x) {
+        const std::uint8_t* p = e + x * c;
+        for (int ch = 0; ch < c; ++ch) {
+            const std::uint64_t lejos = p[atras + ch] + p[delante + ch];
             out[x * c + ch] =
-                static_cast<std::uint8_t>((acc * k.ww + lejos * k.fw + (1u << 23)) >> 24);
-            acc += in[pinza(x + k.l + 1, n) * c + ch];
-            acc -= in[pinza(x - k.l, n) * c + ch];
+                static_cast<std::uint8_t>((acc[ch] * k.ww + lejos * k.fw + (1u << 23)) >> 24);
+            acc[ch] += p[delante + ch];
+            acc[ch] -= p[sale + ch];
         }
     }
 }
@@ -99,13 +111,10 @@ Imagen desenfocar(const Imagen& img, double radio) {
     Imagen out = img;
     // Rows: all passes on one row while it is in cache.
     en_paralelo(img.alto, [&](int f0, int f1) {
-        std::vector<std::uint8_t> tmp(static_cast<std::size_t>(img.ancho) * c);
+        std::vector<std::uint8_t> ext;
         for (int y = f0; y < f1; ++y) {
             std::uint8_t* f = out.fila(y);
-            for (int p = 0; p < PASADAS; ++p) {
-                pasada_fila(f, tmp.data(), img.ancho, c, k);
-                std::copy(tmp.begin(), tmp.end(), f);
-            }
+            for (int p = 0; p < PASADAS; ++p) pasada_fila(f, f, img.ancho, c, k, ext);
         }
     });
     // Columns: each thread takes a band of columns through every pass.

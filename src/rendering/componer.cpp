@@ -1,0 +1,185 @@
+// The now-playing wallpaper, step by step: backdrop from the cover (enlarged, blurred, darkened,
+// vignetted, grained, capped in brightness), the sharp cover with its shadow and outline, and
+// the right-aligned text with its own soft shadow.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/texto.hpp"
+#include "rendering/generar_fondos.hpp"
+#include "rendering/imagen/codecs.hpp"
+#include "rendering/imagen/desenfoque.hpp"
+#include "rendering/imagen/dibujo.hpp"
+#include "rendering/imagen/paralelo.hpp"
+#include "rendering/imagen/remuestreo.hpp"
+
+namespace generar_fondos {
+
+namespace {
+
+using imagen::Imagen;
+using imagen::Modo;
+
+constexpr imagen::Color OSCURO = imagen::rgb(6, 7, 10);
+constexpr imagen::Color NEGRO = imagen::rgb(0, 0, 0);
+
+inline std::uint8_t mix255(int a, int b, int m) {
+    const int t = a * m + b * (255 - m) + 128;
+    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+
+// Steps 1-3: the centred square of the cover, and the blurred, darkened backdrop made from it.
+Imagen cuadrado_de(const Imagen& tapa) {
+    const int w = tapa.ancho, h = tapa.alto, s = std::min(w, h);
+    return imagen::recortar(tapa, {(w - s) / 2, (h - s) / 2, (w + s) / 2, (h + s) / 2});
+}
+
+Imagen fondo_borroso(const Imagen& cuadrado) {
+    Imagen chica = imagen::desenfocar(imagen::redimensionar(cuadrado, 360, 360), 22);
+    // Rows 480..2079 of the 2560 x 2560 enlargement, without computing the others.
+    Imagen f = imagen::desenfocar(imagen::redimensionar_filas(chica, W, W, 480, 480 + H), 58);
+    imagen::mezclar_color(f, OSCURO, 0.72);
+    return f;
+}
+
+// Steps 4-5 in one sweep: vignette (the backdrop mixed by the blurred ellipse with a copy
+// darkened to 45 %), then the grain; returns the mean 8-bit luma for step 6.
+double vinetear_y_granular(Imagen& f) {
+    Imagen mascara = imagen::nueva(W, H, Modo::L);
+    imagen::elipse(mascara, -0.3 * W, -0.5 * H, 1.3 * W, 1.5 * H, imagen::gris(255));
+    mascara = imagen::desenfocar(mascara, 240);
+    const Imagen ruido = imagen::ruido_gaussiano(W, H, 5, 0x5EED);
+    std::uint8_t oscuro[256];
+    for (int v = 0; v < 256; ++v)
+        oscuro[v] = static_cast<std::uint8_t>(static_cast<float>(v + 0.55 * (0 - v)));
+    std::vector<unsigned long long> sumas(H, 0);
+    imagen::en_paralelo(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* p = f.fila(y);
+            const std::uint8_t* m = mascara.fila(y);
+            const std::uint8_t* r = ruido.fila(y);
+            unsigned long long suma = 0;
+            for (int x = 0; x < W; ++x, p += 3) {
+                for (int k = 0; k < 3; ++k) {
+                    const int v = mix255(p[k], oscuro[p[k]], m[x]) + r[x] - 128;
+                    p[k] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+                }
+                suma += (p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 0x8000) >> 16;
+            }
+            sumas[y] = suma;
+        }
+    });
+    unsigned long long total = 0;
+    for (auto s : sumas) total += s;
+    return static_cast<double>(total) / (double(W) * H);
+}
+
+// Step 8: black through a blurred rectangle of value 190 under the cover. Only the box that
+// the blur can reach is built and blurred (the rest of the mask is zero).
+void sombra_tapa(Imagen& f, int tx, int ty, int lado) {
+    const int alcance = imagen::alcance_desenfoque(42) + 1;
+    const int x0 = tx - 6, y0 = ty + 16, x1 = tx + lado + 6, y1 = ty + lado + 40;
+    const imagen::Caja caja{std::max(0, x0 - alcance), std::max(0, y0 - alcance),
+                            std::min(W, x1 + 1 + alcance), std::min(H, y1 + 1 + alcance)};
+    if (caja.vacia()) return;
+    Imagen m = imagen::nueva(caja.ancho(), caja.alto(), Modo::L);
+    imagen::rectangulo(m, x0 - caja.x0, y0 - caja.y0, x1 - caja.x0, y1 - caja.y0,
+                       imagen::gris(190));
+    imagen::pintar(f, NEGRO, imagen::desenfocar(m, 42), caja.x0, caja.y0);
+}
+
+struct Linea {
+    std::string texto;
+    imagen::Fuente fuente;
+};
+
+}  // namespace
+
+imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo& meta) {
+    // 1-2. Cover square and accent.
+    const Imagen cuadrado = cuadrado_de(imagen::convertir(imagen::leer(ruta_tapa), Modo::RGB));
+    const imagen::Color acento = color_acento(cuadrado);
+
+    // 3-6. Backdrop.
+    Imagen f = fondo_borroso(cuadrado);
+    const double luz = vinetear_y_granular(f);
+    if (luz > OBJETIVO_LUZ) imagen::mezclar_color(f, OSCURO, std::min(0.6, 1 - OBJETIVO_LUZ / luz));
+
+    // 7-9. The cover with its shadow and a 1-pixel white outline.
+    const double e = escala_area();
+    const int lado = static_cast<int>(760 * e);
+    const auto [tx, ty] = mover(1500, 420);
+    if (lado > 0) {
+        sombra_tapa(f, tx, ty, lado);
+        imagen::pegar(f, imagen::redimensionar(cuadrado, lado, lado), tx, ty);
+        imagen::rectangulo(f, tx, ty, tx + lado - 1, ty + lado - 1, std::nullopt, imagen::gris(255),
+                           1);
+    }
+
+    // 10-14. Text, fitted to the maximum width.
+    const int R = tx - static_cast<int>(120 * e);
+    const double M = static_cast<int>(1080 * e);
+    const std::string artista =
+        texto::mayusculas(meta.artista_pedido.empty() ? meta.artista : meta.artista_pedido);
+    imagen::Fuente fa =
+        encoger(artista, F_LIGHT(), static_cast<int>(82 * e), static_cast<int>(40 * e), 9, M);
+    const Linea l_artista{recortar(artista, fa, 9, M), fa};
+    imagen::Fuente fb =
+        encoger(meta.album, F_SERIF_I(), static_cast<int>(48 * e), static_cast<int>(28 * e), 0, M);
+    const Linea l_album{recortar(meta.album, fb, 0, M), fb};
+    std::optional<Linea> l_tema;
+    if (!meta.tema.empty()) {
+        imagen::Fuente ft =
+            encoger(meta.tema, F_LIGHT(), static_cast<int>(34 * e), static_cast<int>(22 * e), 2, M);
+        l_tema = Linea{recortar(meta.tema, ft, 2, M), ft};
+    }
+    std::vector<std::string> partes;
+    for (const auto* p : {&meta.anio, &meta.paises, &meta.etiqueta})
+        if (!p->empty()) partes.push_back(*p);
+    const imagen::Fuente fp = cargar_fuente(F_REG(), std::max(12, static_cast<int>(22 * e)));
+    const std::vector<std::string> pie =
+        partes.empty() ? std::vector<std::string>{} : repartir_pie(partes, fp, 5, M);
+
+    // 15. Vertical positions.
+    const int y_regla = mover(0, 682).second;
+    const int y_artista = mover(0, 716).second;
+    const int y_album = y_artista + l_artista.fuente.tam() + static_cast<int>(42 * e);
+    const int y_tema = y_album + l_album.fuente.tam() + static_cast<int>(36 * e);
+    int y_pie = l_tema ? y_tema + l_tema->fuente.tam() + static_cast<int>(36 * e)
+                       : y_album + l_album.fuente.tam() + static_cast<int>(40 * e);
+
+    // 16-20. The text layer.
+    Imagen capa = imagen::nueva(W, H, Modo::RGBA);
+    imagen::Color regla = acento;
+    regla[3] = 255;
+    imagen::rectangulo(capa, R - static_cast<int>(150 * e), y_regla, R, y_regla + 2, regla);
+    dibujar_ls(capa, R - ancho_ls(l_artista.texto, l_artista.fuente, 9), y_artista, l_artista.texto,
+               l_artista.fuente, imagen::rgb(245, 246, 248, 255), 9);
+    l_album.fuente.dibujar(capa, R - ancho_ls(l_album.texto, l_album.fuente, 0), y_album,
+                           l_album.texto, regla);
+    if (l_tema)
+        dibujar_ls(capa, R - ancho_ls(l_tema->texto, l_tema->fuente, 2), y_tema, l_tema->texto,
+                   l_tema->fuente, imagen::rgb(232, 236, 240, 225), 2);
+    for (const auto& linea : pie) {
+        dibujar_ls(capa, R - ancho_ls(linea, fp, 5), y_pie, linea, fp,
+                   imagen::rgb(255, 255, 255, 120), 5);
+        y_pie += fp.tam() + static_cast<int>(14 * e);
+    }
+
+    // 21. Soft shadow of the text (its alpha blurred, at 85 %), then the text itself.
+    Imagen sombra = imagen::canal(capa, 3);
+    imagen::desenfocar_mascara(sombra, 16);
+    imagen::escalar(sombra, 0.85);
+    imagen::pintar(f, NEGRO, sombra);
+    imagen::componer_alfa(f, capa);
+    return f;
+}
+
+imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const nlohmann::json& meta) {
+    return componer(ruta_tapa, datos_de(meta));
+}
+
+void guardar(const imagen::Imagen& fondo, const std::filesystem::path& ruta) {
+    imagen::guardar_jpeg(fondo, ruta, 96);
+}
+
+}  // namespace generar_fondos

@@ -1,0 +1,36 @@
+// Typeface sets on Windows: files of the Windows fonts folder.
+#include "rendering/generar_fondos.hpp"
+
+namespace generar_fondos {
+
+namespace {
+
+ArchivoFuente f(const char* archivo) {
+    return {std::filesystem::path("C:\\Windows\\Fonts") / archivo, 0};
+}
+
+Juego juego(const char* nombre, const char* album, const char* pie, const char* sopa) {
+    return {f(nombre), f(album), f(pie), f(sopa)};
+}
+
+}  // namespace
+
+const std::vector<JuegoNombrado>& JUEGOS() {
+    static const std::vector<JuegoNombrado> j = {
+        {"segoe", juego("segoeuil.ttf", "georgiai.ttf", "segoeui.ttf", "seguisb.ttf")},
+        {"titular", juego("impact.ttf", "framdit.ttf", "framdcn.ttf", "impact.ttf")},
+        {"editorial", juego("ROCK.TTF", "ROCKI.TTF", "ROCK.TTF", "ROCKB.TTF")},
+    };
+    return j;
+}
+
+const std::vector<JuegoNombrado>& POR_ESCRITURA() {
+    static const std::vector<JuegoNombrado> j = {
+        {"japones", juego("YuGothL.ttc", "YuGothL.ttc", "YuGothR.ttc", "YuGothM.ttc")},
+        {"chino", juego("msyhl.ttc", "msyhl.ttc", "msyh.ttc", "msyhbd.ttc")},
+        {"coreano", juego("malgunsl.ttf", "malgunsl.ttf", "malgun.ttf", "malgunbd.ttf")},
+    };
+    return j;
+}
+
+}  // namespace generar_fondos

@@ -1,0 +1,312 @@
+// The now-playing composer: content-area geometry, typeface choice, text fitting, accent colour,
+// names, the cover cache and the composition itself.
+#include "rendering/generar_fondos.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "rendering/imagen/codecs.hpp"
+#include "rendering/imagen/dibujo.hpp"
+#include "support/servicio_falso.hpp"
+#include "support/temporal.hpp"
+
+namespace gf = generar_fondos;
+using imagen::Imagen;
+using imagen::Modo;
+using testing::HasSubstr;
+
+namespace {
+
+// Every test starts from the default set and the factory area, as a fresh process does.
+class Composer : public prueba::ConDatos {
+  protected:
+    void SetUp() override {
+        prueba::ConDatos::SetUp();
+        gf::aplicar_juego("");
+        gf::aplicar_area();
+    }
+};
+
+Config con_area(nlohmann::ordered_json area) {
+    Config c = Config::object();
+    c["area"] = std::move(area);
+    return c;
+}
+
+// The reference box itself as a content area (scale exactly 1).
+void area_de_referencia() {
+    gf::aplicar_area(con_area({435.0 / 2560, 120.0 / 1600, 2500.0 / 2560, 1340.0 / 1600}));
+}
+
+double luz(const Imagen& img, imagen::Caja c) {
+    double maximo = 0;
+    for (int y = c.y0; y < c.y1; ++y)
+        for (int x = c.x0; x < c.x1; ++x) {
+            const auto* p = img.en(x, y);
+            maximo = std::max(maximo, 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+        }
+    return maximo;
+}
+
+std::filesystem::path guardar_tapa(const std::filesystem::path& carpeta, const Imagen& img) {
+    const auto ruta = carpeta / "tapa.jpg";
+    imagen::guardar_jpeg(img, ruta, 95);
+    return ruta;
+}
+
+}  // namespace
+
+TEST_F(Composer, FactoryAreaGeometry) {
+    EXPECT_EQ(gf::area_px(), (gf::AreaPx{547, 120, 2501, 1340}));
+    const double e = gf::escala_area();
+    EXPECT_NEAR(e, 0.946247, 1e-6);
+    EXPECT_EQ(gf::mover(1500, 420), std::make_pair(1554, 436));
+    EXPECT_EQ(static_cast<int>(760 * e), 719);
+    const int R = 1554 - static_cast<int>(120 * e);
+    EXPECT_EQ(R, 1441);
+    EXPECT_EQ(static_cast<int>(1080 * e), 1021);
+    EXPECT_EQ(R - static_cast<int>(150 * e), 1300);
+    EXPECT_EQ(gf::mover(0, 682).second, 684);
+    EXPECT_EQ(gf::mover(0, 716).second, 716);
+    const int tam[][2] = {{82, 77}, {40, 37}, {48, 45}, {28, 26}, {34, 32},
+                          {22, 20}, {42, 39}, {36, 34}, {40, 37}, {14, 13}};
+    for (const auto& [ref, esperado] : tam) EXPECT_EQ(static_cast<int>(ref * e), esperado) << ref;
+}
+
+TEST_F(Composer, ReferenceBoxMapsOntoItself) {
+    area_de_referencia();
+    EXPECT_EQ(gf::area_px(), (gf::AreaPx{435, 120, 2500, 1340}));
+    EXPECT_DOUBLE_EQ(gf::escala_area(), 1.0);
+    EXPECT_EQ(gf::mover(1500, 420), std::make_pair(1500, 420));
+    EXPECT_EQ(gf::mover(0, 682).second, 682);
+    EXPECT_EQ(gf::mover(1380, 716), std::make_pair(1380, 716));
+}
+
+TEST_F(Composer, InvalidAreasMeanTheFactoryArea) {
+    const nlohmann::ordered_json malas[] = {
+        {0.1, 0.1, 0.9},         // three values
+        {0.5, 0.1, 0.5, 0.9},    // x1 == x0
+        {0.6, 0.1, 0.5, 0.9},    // inverted
+        {0.1, 0.9, 0.9, 0.1},    // y inverted
+        {0.1, "0.1", 0.9, 0.9},  // not a number
+        "0.1,0.1,0.9,0.9",       // not a list
+    };
+    for (const auto& mala : malas) {
+        gf::aplicar_area(con_area({0.0, 0.0, 1.0, 1.0}));
+        ASSERT_EQ(gf::AREA(), (gf::Area{0, 0, 1, 1}));
+        gf::aplicar_area(con_area(mala));
+        EXPECT_EQ(gf::AREA(), gf::AREA_DE_FABRICA) << mala.dump();
+    }
+    gf::aplicar_area(Config::object());
+    EXPECT_EQ(gf::AREA(), gf::AREA_DE_FABRICA);
+    // Values outside 0..1 are kept: the editor is what keeps them inside.
+    gf::aplicar_area(con_area({-0.1, 0.0, 1.2, 1.0}));
+    EXPECT_EQ(gf::AREA(), (gf::Area{-0.1, 0.0, 1.2, 1.0}));
+}
+
+TEST_F(Composer, TypefaceSetFollowsChoiceAndScript) {
+    const auto& juegos = gf::JUEGOS();
+    const auto* segoe = gf::buscar_juego(juegos, "segoe");
+    const auto* titular = gf::buscar_juego(juegos, "titular");
+    const auto* editorial = gf::buscar_juego(juegos, "editorial");
+    ASSERT_TRUE(segoe && titular && editorial);
+    struct Caso {
+        const char* juego;
+        const char* idioma;
+        const gf::Juego* esperado;
+    } casos[] = {
+        {"", "", segoe},
+        {"nope", "es", segoe},
+        {"titular", "", titular},
+        {"editorial", "es", editorial},
+        {"editorial", "ru", segoe},
+        {"editorial", "uk", segoe},
+        {"editorial", "el", segoe},
+        {"titular", "ru", titular},
+        {"editorial", "ja", gf::buscar_juego(gf::POR_ESCRITURA(), "japones")},
+        {"titular", "zh", gf::buscar_juego(gf::POR_ESCRITURA(), "chino")},
+        {"segoe", "ko", gf::buscar_juego(gf::POR_ESCRITURA(), "coreano")},
+    };
+    for (const auto& c : casos) {
+        ASSERT_NE(c.esperado, nullptr);
+        gf::aplicar_juego(c.juego, c.idioma);
+        EXPECT_EQ(gf::F_LIGHT(), c.esperado->nombre) << c.juego << " " << c.idioma;
+        EXPECT_EQ(gf::F_SERIF_I(), c.esperado->album);
+        EXPECT_EQ(gf::F_REG(), c.esperado->pie);
+        EXPECT_EQ(gf::F_SEMI(), c.esperado->sopa);
+    }
+}
+
+TEST_F(Composer, EveryFontOfThisPlatformLoadsAndMissingOnesNameTheFile) {
+    for (const auto* lista : {&gf::JUEGOS(), &gf::POR_ESCRITURA()})
+        for (const auto& [nombre, j] : *lista)
+            for (const auto* a : {&j.nombre, &j.album, &j.pie, &j.sopa}) {
+                if (!std::filesystem::exists(a->ruta)) GTEST_SKIP() << a->ruta << " not installed";
+                EXPECT_NO_THROW(gf::cargar_fuente(*a, 20)) << nombre << " " << a->ruta;
+            }
+    try {
+        gf::cargar_fuente({"/nowhere/segoeuil.ttf", 0}, 20);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("segoeuil.ttf"));
+    }
+}
+
+TEST_F(Composer, LetterSpacedWidthShrinkAndTruncate) {
+    const auto f = gf::cargar_fuente(gf::F_LIGHT(), 40);
+    EXPECT_EQ(gf::ancho_ls("", f, 9), 0);
+    EXPECT_DOUBLE_EQ(gf::ancho_ls("AVA", f, 9), 2 * f.avance("A") + f.avance("V") + 18);
+    EXPECT_DOUBLE_EQ(gf::ancho_ls("ñ", f, 9), f.avance("ñ"));
+
+    // Shrink: the start size when it fits, the ladder in steps of 2, the minimum as fallback.
+    EXPECT_EQ(gf::encoger("ABC", gf::F_LIGHT(), 77, 37, 9, 5000).tam(), 77);
+    const double a75 = gf::ancho_ls("ARTIST NAME", gf::cargar_fuente(gf::F_LIGHT(), 75), 9);
+    EXPECT_EQ(gf::encoger("ARTIST NAME", gf::F_LIGHT(), 77, 37, 9, a75).tam(), 75);
+    EXPECT_EQ(gf::encoger("ARTIST NAME", gf::F_LIGHT(), 77, 37, 9, 10).tam(), 37);
+    EXPECT_EQ(gf::encoger("ARTIST NAME", gf::F_LIGHT(), 30, 37, 9, 5000).tam(), 37);
+    // An empty text fits at once.
+    EXPECT_EQ(gf::encoger("", gf::F_SERIF_I(), 45, 26, 0, 1021).tam(), 45);
+
+    // Truncate.
+    EXPECT_EQ(gf::recortar("Short", f, 0, 1000), "Short");
+    const std::string largo = "GODSPEED YOU, BLACK EMPEROR";
+    const double hasta_coma = gf::ancho_ls("GODSPEED YOU, B...", f, 9) - 1;  // "B" cannot stay
+    const std::string cortado = gf::recortar(largo, f, 9, hasta_coma);
+    EXPECT_EQ(cortado, "GODSPEED YOU...");  // ", " removed before the dots
+    EXPECT_LE(gf::ancho_ls(cortado, f, 9), hasta_coma);
+    EXPECT_EQ(gf::recortar(largo, f, 9, 3), "...");
+    EXPECT_EQ(gf::recortar("A - BCDEFGH", f, 0, gf::ancho_ls("A - ...", f, 0)), "A...");
+}
+
+TEST_F(Composer, FooterSplitsOnlyAtSeparators) {
+    const auto f = gf::cargar_fuente(gf::F_REG(), 20);
+    EXPECT_THAT(gf::repartir_pie({"1999", "Straße", "Argentina"}, f, 5, 5000),
+                testing::ElementsAre("1999   /   STRASSE   /   ARGENTINA"));
+    const double dos = gf::ancho_ls("1999   /   ARGENTINA / URUGUAY", f, 5);
+    EXPECT_THAT(gf::repartir_pie({"1999", "Argentina / Uruguay", "Sello"}, f, 5, dos),
+                testing::ElementsAre("1999   /   ARGENTINA / URUGUAY", "SELLO"));
+    // A part too wide on its own line ends in "...".
+    const auto lineas = gf::repartir_pie({"1999", std::string(80, 'x')}, f, 5, 400);
+    ASSERT_EQ(lineas.size(), 2u);
+    EXPECT_EQ(lineas[0], "1999");
+    EXPECT_THAT(lineas[1], testing::EndsWith("..."));
+    EXPECT_LE(gf::ancho_ls(lineas[1], f, 5), 400);
+}
+
+TEST_F(Composer, AccentColour) {
+    EXPECT_EQ(gf::color_acento(imagen::nueva(300, 300, Modo::RGB, imagen::gris(128))),
+              imagen::rgb(201, 175, 175));
+    EXPECT_EQ(gf::color_acento(imagen::nueva(50, 50, Modo::RGB, imagen::gris(0))),
+              imagen::rgb(201, 175, 175));
+    // A mostly dark cover with a vivid red patch: the accent is a light red.
+    Imagen tapa = imagen::nueva(400, 400, Modo::RGB, imagen::rgb(20, 20, 24));
+    imagen::rectangulo(tapa, 100, 100, 300, 300, imagen::rgb(200, 30, 40));
+    const auto c = gf::color_acento(tapa);
+    EXPECT_GT(c[0], c[1] + 40);
+    EXPECT_NEAR(c[1], c[2], 12);
+    const double l = (std::max({c[0], c[1], c[2]}) + std::min({c[0], c[1], c[2]})) / 2.0 / 255;
+    EXPECT_NEAR(l, 0.74, 0.01);
+}
+
+TEST_F(Composer, FileNamesAndKeys) {
+    EXPECT_EQ(gf::normalizar("Sigur Rós"), "sigurros");
+    EXPECT_EQ(gf::normalizar("AC/DC"), "acdc");
+    EXPECT_EQ(gf::nombre_archivo("Björk", "Homogenic"), "Bjork - Homogenic.jpg");
+    EXPECT_EQ(gf::nombre_archivo("AC/DC", "Who: Made * Who?  \t \"Live\""),
+              "ACDC - Who Made Who Live.jpg");
+    EXPECT_EQ(gf::nombre_archivo("  a ", " b  "), "a - b.jpg");
+    EXPECT_EQ(gf::nombre_archivo("ﬁ", "²"), "fi - 2.jpg");  // compatibility forms
+    const std::string largo = gf::nombre_archivo(std::string(100, 'a'), std::string(100, 'b'));
+    EXPECT_EQ(largo.size(), 124u);
+    EXPECT_EQ(largo.substr(0, 103), std::string(100, 'a') + " - ");
+    // Cut after trimming: a blank at position 120 stays before ".jpg".
+    EXPECT_EQ(gf::nombre_archivo(std::string(117, 'a'), "b"), std::string(117, 'a') + " - .jpg");
+    EXPECT_EQ(gf::nombre_archivo("日本", "東京").size(), std::string("日本 - 東京.jpg").size());
+}
+
+TEST_F(Composer, CoverCacheTrustsOnlyFilesAbove8000Bytes) {
+    prueba::ServicioFalso falso;
+    const std::string cuerpo(9000, 'j');
+    falso.responder("/tapa.jpg", 200, cuerpo);
+    falso.responder("/falla.jpg", 404, "no");
+    const std::string url = falso.base() + "/tapa.jpg";
+
+    const auto ruta = gf::bajar_tapa(url, "artistaalbum");
+    EXPECT_EQ(ruta, rutas::CACHE_TAPAS() / "artistaalbum.jpg");
+    EXPECT_EQ(prueba::leer(ruta), cuerpo);
+    ASSERT_EQ(falso.cuantas("/tapa.jpg"), 1u);
+    EXPECT_EQ(falso.peticiones()[0].cabecera("User-Agent"), http::AGENTE_DESCARGAS);
+
+    prueba::escribir(ruta, std::string(8000, 'x'));  // exactly 8000: fetched again
+    gf::bajar_tapa(url, "artistaalbum");
+    EXPECT_EQ(falso.cuantas("/tapa.jpg"), 2u);
+    prueba::escribir(ruta, std::string(8001, 'x'));  // one more byte: trusted
+    gf::bajar_tapa(url, "artistaalbum");
+    EXPECT_EQ(falso.cuantas("/tapa.jpg"), 2u);
+    EXPECT_EQ(prueba::leer(ruta).size(), 8001u);
+
+    EXPECT_THROW(gf::bajar_tapa(falso.base() + "/falla.jpg", "otra"), http::ErrorHttp);
+    EXPECT_FALSE(std::filesystem::exists(rutas::CACHE_TAPAS() / "otra.jpg"));
+    // A key can never leave the cover folder.
+    const auto raro = gf::bajar_tapa(url, "../../fuera");
+    EXPECT_EQ(raro.parent_path(), rutas::CACHE_TAPAS());
+}
+
+TEST_F(Composer, ComposesTheFactoryLayout) {
+    // A 1200 x 1000 cover: red side bands that the centred square must cut away.
+    Imagen tapa = imagen::nueva(1200, 1000, Modo::RGB, imagen::rgb(230, 20, 20));
+    imagen::rectangulo(tapa, 100, 0, 1099, 999, imagen::rgb(30, 60, 200));
+    const auto ruta = guardar_tapa(tmp.ruta(), tapa);
+    gf::DatosFondo meta{"Artist", "", "Album Title", "Track", "1999", "Argentina", ""};
+    const Imagen f = gf::componer(ruta, meta);
+    ASSERT_EQ(f.ancho, gf::W);
+    ASSERT_EQ(f.alto, gf::H);
+    ASSERT_EQ(f.modo, Modo::RGB);
+    // Cover at (1554, 436), side 719, outlined in white; no red from the cut bands inside.
+    for (auto [x, y] :
+         {std::pair{1554, 436}, {1554 + 718, 436 + 718}, {1554, 436 + 300}, {1554 + 400, 436}})
+        EXPECT_EQ(imagen::rgb(f.en(x, y)[0], f.en(x, y)[1], f.en(x, y)[2]), imagen::gris(255))
+            << x << "," << y;
+    for (int x = 1556; x < 1554 + 717; x += 7) {
+        const auto* p = f.en(x, 436 + 360);
+        EXPECT_LT(p[0], 90) << x;
+        EXPECT_GT(p[2], 150) << x;
+    }
+    // The rule: 3 rows at y 684..686 from x 1300 to 1441, in the accent colour.
+    const auto acento =
+        gf::color_acento(imagen::recortar(imagen::leer(ruta), {100, 0, 1100, 1000}));
+    for (auto [x, y] : {std::pair{1300, 684}, {1441, 686}, {1370, 685}})
+        EXPECT_EQ(imagen::rgb(f.en(x, y)[0], f.en(x, y)[1], f.en(x, y)[2]), acento)
+            << x << "," << y;
+    EXPECT_NE(imagen::rgb(f.en(1299, 685)[0], f.en(1299, 685)[1], f.en(1299, 685)[2]), acento);
+    EXPECT_NE(imagen::rgb(f.en(1370, 687)[0], f.en(1370, 687)[1], f.en(1370, 687)[2]), acento);
+    // The backdrop is dark: its corners sit well below the brightness target.
+    EXPECT_LT(luz(f, {0, 0, 200, 200}), 52);
+}
+
+TEST_F(Composer, EmptyFooterDrawsNothingBelowTheLastLine) {
+    const auto ruta =
+        guardar_tapa(tmp.ruta(), imagen::nueva(600, 600, Modo::RGB, imagen::rgb(90, 90, 100)));
+    // Album without track: the footer would start trunc(40e) = 37 below the album line,
+    // 716 + 77 + 39 + 45 + 37 = 914, and is 20 pixels tall.
+    const imagen::Caja zona_pie{600, 914, 1442, 934};
+    const Imagen sin = gf::componer(ruta, gf::DatosFondo{"A", "", "B", "", "", "", ""});
+    EXPECT_LT(luz(sin, zona_pie), 90);
+    const Imagen con = gf::componer(ruta, gf::DatosFondo{"A", "", "B", "", "1999", "", ""});
+    EXPECT_GT(luz(con, zona_pie), 100);
+    // The album line keeps its place when the album text is empty.
+    const Imagen vacio = gf::componer(ruta, gf::DatosFondo{"A", "", "", "", "1999", "", ""});
+    EXPECT_GT(luz(vacio, zona_pie), 100);
+}
+
+TEST_F(Composer, UnreadableCoverRaises) {
+    prueba::escribir(tmp.ruta() / "roto.jpg", "not a jpeg");
+    EXPECT_THROW(
+        gf::componer(tmp.ruta() / "roto.jpg", gf::DatosFondo{"A", "", "B", "", "", "", ""}),
+        imagen::ErrorImagen);
+    EXPECT_THROW(
+        gf::componer(tmp.ruta() / "none.jpg", gf::DatosFondo{"A", "", "B", "", "", "", ""}),
+        imagen::ErrorImagen);
+}

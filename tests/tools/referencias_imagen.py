@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""Makes the reference images that the image-library tests compare against.
+
+Uses Debian's python3-pil, whose resampling, blur and quantisation semantics our wallpapers
+follow. Writes a small deterministic input and, for it, the golden outputs:
+Lanczos reduction and enlargement, Gaussian blurs of radius 2, 22 and 58, and a 16-colour
+median cut (as an RGB image). Run from anywhere:
+
+    /usr/bin/python3 tests/tools/referencias_imagen.py tests/fixtures/imagen
+"""
+import random
+import sys
+from pathlib import Path
+
+from PIL import Image, ImageDraw, ImageFilter
+
+
+def entrada():
+    """A 160x120 picture with gradients, hard edges, soft blobs and fine detail."""
+    random.seed(11)
+    img = Image.new("RGB", (160, 120))
+    px = img.load()
+    for y in range(120):
+        for x in range(160):
+            px[x, y] = (x * 255 // 159, y * 255 // 119, (x + y) * 255 // 278)
+    d = ImageDraw.Draw(img)
+    for _ in range(14):
+        x, y, r = random.randrange(160), random.randrange(120), random.randrange(6, 40)
+        d.ellipse((x - r, y - r, x + r, y + r),
+                  fill=(random.randrange(256), random.randrange(256), random.randrange(256)))
+    d.rectangle((10, 80, 60, 110), fill=(250, 250, 240))
+    for i in range(0, 160, 4):
+        d.line((i, 0, i, 12), fill=(0, 0, 0))
+    return img
+
+
+def main(carpeta):
+    out = Path(carpeta)
+    out.mkdir(parents=True, exist_ok=True)
+    img = entrada()
+    img.save(out / "entrada.png")
+    img.resize((53, 37), Image.LANCZOS).save(out / "reducida_53x37.png")
+    img.resize((403, 297), Image.LANCZOS).save(out / "ampliada_403x297.png")
+    for r in (2, 22, 58):
+        img.filter(ImageFilter.GaussianBlur(r)).save(out / f"desenfoque_{r}.png")
+    img.quantize(16, method=Image.MEDIANCUT).convert("RGB").save(out / "median_cut_16.png")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "tests/fixtures/imagen")
