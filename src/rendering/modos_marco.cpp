@@ -163,14 +163,18 @@ Imagen con_grano(const Imagen& fondo, double fuerza) {
     return imagen::sumar(fondo, ruido, 1.0, -128);
 }
 
+std::string _clave_url(const std::string& url) {
+    return "url" + md5_hex(url);
+}
+
 std::filesystem::path _bajar(const std::string& url) {
     try {
-        return gf::bajar_tapa(url, "url" + md5_hex(url));
+        return gf::bajar_tapa(url, _clave_url(url));
     } catch (const std::exception&) {
         if (url.find("/770x0/") == std::string::npos) throw;
     }
     const std::string chica = reemplazar_todo(url, "/770x0/", "/300x300/");
-    return gf::bajar_tapa(chica, "url" + md5_hex(chica));
+    return gf::bajar_tapa(chica, _clave_url(chica));
 }
 
 void sombra_y_capa(Imagen& fondo, const Imagen& capa, double fuerza) {

@@ -62,6 +62,8 @@ imagen::Imagen con_grano(const imagen::Imagen& fondo, double fuerza = 5);
 // Path of the cached image of a URL (key "url" + MD5 of the URL). A failure of Last.fm's large
 // size "/770x0/" retries the "/300x300/" one; other failures raise.
 std::filesystem::path _bajar(const std::string& url);
+// The cover-cache key of a URL: "url" followed by the MD5 of its bytes in lowercase hex.
+std::string _clave_url(const std::string& url);
 
 // The layer's alpha, blurred (radius 16) and scaled by `fuerza`, darkens `fondo`; then the
 // layer is composited over it.

@@ -1,0 +1,83 @@
+// Renders every summary wallpaper type from synthetic cached data into a folder, for looking at
+// them: collages at several counts, clouds, the clock and a card, in es, ja and ru.
+//
+//   build-*/bin/resumen_muestras <folder>
+#include <cstdio>
+#include <string>
+
+#include "bench/resumen_comun.hpp"
+#include "foundation/idiomas.hpp"
+#include "rendering/fichas.hpp"
+#include "rendering/horarios.hpp"
+#include "rendering/icono.hpp"
+#include "rendering/sopa.hpp"
+
+namespace gf = generar_fondos;
+using namespace resumen_bench;
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "uso: resumen_muestras <carpeta>\n");
+        return 2;
+    }
+    const std::filesystem::path salida = argv[1];
+    std::filesystem::create_directories(salida);
+    preparar_carpeta("fondalia_muestras");
+    const std::vector<std::string> nombres_es = {
+        "Soda Stereo",   "Björk",     "The Velvet Underground",
+        "Charly García", "Sigur Rós", "Godspeed You! Black Emperor"};
+    const std::vector<std::string> nombres_ja = {"宇多田ヒカル", "坂本龍一", "椎名林檎",
+                                                 "YELLOW MAGIC ORCHESTRA", "きゃりーぱみゅぱみゅ"};
+    const std::vector<std::string> nombres_ru = {"Кино", "Аквариум", "Земфира", "Сплин",
+                                                 "Мумий Тролль"};
+    const std::vector<std::string> generos = {
+        "rock",    "indie",    "post-rock",        "shoegaze",  "jazz", "electronic",
+        "ambient", "trip-hop", "progressive rock", "dream pop", "folk"};
+    struct Idioma {
+        std::string codigo;
+        const std::vector<std::string>* nombres;
+    };
+    for (const Idioma& id :
+         {Idioma{"es", &nombres_es}, Idioma{"ja", &nombres_ja}, Idioma{"ru", &nombres_ru}}) {
+        gf::aplicar_juego("segoe", id.codigo);
+        gf::aplicar_area();
+        modos::fijar_idioma(id.codigo);
+        auto guardar = [&](const imagen::Imagen& img, const std::string& nombre) {
+            gf::guardar(img, salida / (id.codigo + "_" + nombre + ".jpg"));
+        };
+        for (int n : {1, 4, 7, 16, 32}) {
+            const std::string t = modos::titulo_de("bandas", "1month", n, id.codigo);
+            guardar(modos::collage(items(n, *id.nombres), t, true), "bandas_" + std::to_string(n));
+        }
+        guardar(modos::collage(items(1, *id.nombres),
+                               modos::titulo_de("discos", "7day", 1, id.codigo), true),
+                "disco_1");
+        guardar(modos::collage(items(16, *id.nombres), std::nullopt, false),
+                "discos_16_sin_titulo");
+        std::vector<std::string> base = *id.nombres;
+        base.insert(base.end(), generos.begin(), generos.end());
+        guardar(modos::nube(
+                    palabras(150, base),
+                    [&](int) { return modos::titulo_de("sopa_generos", "overall", 0, id.codigo); },
+                    {124, 127, 212}),
+                "sopa_150");
+        guardar(modos::nube(palabras(12, base), {}, {214, 138, 92}), "sopa_12_sin_titulo");
+        guardar(
+            modos::reloj_horarios(franjas(),
+                                  idiomas::t(id.codigo, "f_horarios") + "   \u00b7   " +
+                                      idiomas::t(id.codigo, "f_ultimos_temas", 3000, "01/02/24"),
+                                  {96, 182, 190}),
+            "horarios");
+        cachear(3, gf::normalizar((*id.nombres)[0] + "x"));
+        lastfm_datos::ItemNuevo nuevo{(*id.nombres)[0], "", 57, 1706745600, url_de(3)};
+        if (auto f = modos::ficha_de(nuevo, id.codigo, false,
+                                     modos::titulo_de("artista_nuevo", "overall", 1, id.codigo)))
+            guardar(*f, "artista_nuevo");
+    }
+    imagen::guardar_png(icono::dibujar(256), salida / "icono_256.png");
+    for (int lado : {16, 24, 32, 48})
+        imagen::guardar_png(icono::dibujar(lado),
+                            salida / ("icono_" + std::to_string(lado) + ".png"));
+    std::printf("muestras en %s\n", salida.string().c_str());
+    return 0;
+}
