@@ -1,1 +1,133 @@
-// Placeholder until the engine lands.
+#include "engine/now_playing.hpp"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <typeinfo>
+
+#include "engine/piezas.hpp"
+#include "foundation/registro.hpp"
+
+namespace now_playing {
+
+namespace {
+
+constexpr const char* USO =
+    "uso: fondalia [-h] [--una-vez | --probar | --instalar | --desinstalar | --servicio]\n";
+
+constexpr const char* AYUDA =
+    "\n"
+    "El motor de Fondalia. Sin estas opciones se abre la ventana.\n"
+    "\n"
+    "opciones:\n"
+    "  -h, --help     muestra esta ayuda y termina\n"
+    "  --una-vez      una pasada del motor: el tema que suena o la rotacion\n"
+    "  --probar       una pasada de prueba: dice que haria, sin cambiar nada\n"
+    "  --instalar     instala el motor y hace una primera pasada\n"
+    "  --desinstalar  quita el motor y devuelve el fondo a la presentacion de Windows\n"
+    "  --servicio     el motor como proceso residente (version de la Store)\n";
+
+// What the command line asks for; nothing with a usage error already reported.
+struct Pedido {
+    std::string orden = "--una-vez";
+    bool ayuda = false;
+};
+
+bool es_switch(const std::string& a) {
+    return std::find(std::begin(SWITCHES), std::end(SWITCHES), a) != std::end(SWITCHES);
+}
+
+std::optional<Pedido> leer_argumentos(const std::vector<std::string>& argumentos) {
+    Pedido pedido;
+    std::optional<std::string> elegido;
+    auto error = [](const std::string& que) -> std::optional<Pedido> {
+        std::cerr << USO << "fondalia: error: " << que << '\n';
+        return std::nullopt;
+    };
+    for (const auto& a : argumentos) {
+        if (a == "-h" || a == "--help") {
+            pedido.ayuda = true;
+        } else if (!es_switch(a)) {
+            return error("argumento no reconocido: " + a);
+        } else if (elegido) {
+            return error("el argumento " + a + " no se puede usar junto con " + *elegido);
+        } else {
+            elegido = a;
+        }
+    }
+    if (elegido) pedido.orden = *elegido;
+    return pedido;
+}
+
+// A C++ exception has no stack trace: the trace logged is its type and message.
+std::string traza(const std::exception& e) {
+    const char* crudo = typeid(e).name();
+    int estado = 0;
+    std::unique_ptr<char, void (*)(void*)> legible(
+        abi::__cxa_demangle(crudo, nullptr, nullptr, &estado), std::free);
+    return std::string(estado == 0 && legible ? legible.get() : crudo) + ": " + e.what();
+}
+
+std::string monitor_de(const Config& valor) {
+    if (valor.is_string()) return valor.get<std::string>();
+    return valor.dump();
+}
+
+int ejecutar(const std::string& orden) {
+    const Config cfg = cargar_config();
+    if (orden == "--instalar" || orden == "--desinstalar" || orden == "--servicio") {
+        std::cerr << orden << ": todavia no esta disponible en esta version de Fondalia\n";
+        return 1;
+    }
+    una_vez(cfg, orden == "--probar");
+    return 0;
+}
+
+}  // namespace
+
+bool es_del_motor(const std::vector<std::string>& argumentos) {
+    return std::any_of(argumentos.begin(), argumentos.end(), es_switch);
+}
+
+void una_vez(const Config& cfg, bool seco) {
+    if (cfg.value("modo", Config()) == "rotacion_interrumpida") {
+        std::optional<Actual> actual;
+        try {
+            actual = piezas().sonando(cfg);
+        } catch (const std::exception& e) {
+            registro::registrar(std::string("Last.fm no respondio (") + e.what() +
+                                "). No toco nada.");
+            return;
+        }
+        if (actual) {
+            const std::string donde = monitor_de(cfg.value("interrumpir_en", Config("todos")));
+            if (donde != "todos") rotar(cfg, seco, donde);
+            piezas().interrumpir(cfg, *actual, seco);
+            return;
+        }
+    }
+    rotar(cfg, seco);
+}
+
+int main(const std::vector<std::string>& argumentos) {
+    const auto pedido = leer_argumentos(argumentos);
+    if (!pedido) return 2;
+    if (pedido->ayuda) {
+        std::cout << USO << AYUDA;
+        return 0;
+    }
+    try {
+        return ejecutar(pedido->orden);
+    } catch (const std::exception& e) {
+        const std::string t = traza(e);
+        registro::registrar("error inesperado:\n" + t);
+        std::cerr << t << '\n';
+        return 1;
+    }
+}
+
+}  // namespace now_playing

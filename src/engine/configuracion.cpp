@@ -1,0 +1,110 @@
+#include "engine/configuracion.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "engine/archivo_json.hpp"
+#include "foundation/claves.hpp"
+#include "foundation/rutas.hpp"
+#include "listening/periodos.hpp"
+
+namespace now_playing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool falta(const Config& cfg, const char* clave) {
+    return !cfg.contains(clave);
+}
+
+// Absent, null, or an empty text or list.
+bool vacio(const Config& cfg, const char* clave) {
+    auto it = cfg.find(clave);
+    if (it == cfg.end() || it->is_null()) return true;
+    if (it->is_string()) return it->get_ref<const std::string&>().empty();
+    return (it->is_array() || it->is_object()) && it->empty();
+}
+
+void por_defecto(Config& cfg, const char* clave, Config valor) {
+    if (falta(cfg, clave)) cfg[clave] = std::move(valor);
+}
+
+// Round half to even at 4 decimals on the exact binary value, as printf does it.
+double a_cuatro_decimales(double x) {
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.4f", x);
+    return std::strtod(texto, nullptr);
+}
+
+Config para_guardar(Config cfg) {
+    for (const char* obsoleta : {"periodo", "cantidad", "horas_actualizacion"}) {
+        cfg.erase(obsoleta);
+    }
+    if (auto it = cfg.find("area"); it != cfg.end() && it->is_array()) {
+        for (auto& v : *it) {
+            if (v.is_number_float()) v = a_cuatro_decimales(v.get<double>());
+        }
+    }
+    if (auto it = cfg.find("incluidos"); it != cfg.end() && it->is_array()) {
+        const bool textos =
+            std::all_of(it->begin(), it->end(), [](const Config& v) { return v.is_string(); });
+        if (textos) {
+            auto lista = it->get<std::vector<std::string>>();
+            std::sort(lista.begin(), lista.end());
+            *it = lista;
+        }
+    }
+    return cfg;
+}
+
+}  // namespace
+
+Config cargar_config() {
+    Config cfg = leer_objeto(rutas::CONFIG()).value_or(Config::object());
+
+    if (vacio(cfg, "api_key")) cfg["api_key"] = claves::LASTFM;
+    por_defecto(cfg, "usuario", "");
+    por_defecto(cfg, "minutos_rotacion", 10);
+    por_defecto(cfg, "modo", "rotacion_interrumpida");
+
+    // Older files said "ahora" for what is now the interrupted rotation.
+    const Config& modo = cfg["modo"];
+    if (modo != "rotacion" && modo != "rotacion_interrumpida") {
+        cfg["modo"] = modo == "ahora" ? "rotacion_interrumpida" : "rotacion";
+    }
+
+    por_defecto(cfg, "mostrar_titulo", true);
+    por_defecto(cfg, "idioma", "es");
+    por_defecto(cfg, "color", "violeta");
+    por_defecto(cfg, "servicio", "lastfm");
+    por_defecto(cfg, "por_monitor", false);
+    por_defecto(cfg, "interrumpir_en", "todos");
+    por_defecto(cfg, "area", AREA_DE_FABRICA);
+
+    if (vacio(cfg, "fuentes")) cfg["fuentes"] = "segoe";
+    if (vacio(cfg, "incluidos")) cfg["incluidos"] = lastfm_datos::predeterminados();
+    return cfg;
+}
+
+void guardar_config(const Config& cfg) {
+    const fs::path destino = rutas::CONFIG();
+    fs::path temporal = destino;
+    temporal += ".tmp";
+    std::error_code ec;
+    fs::create_directories(destino.parent_path(), ec);
+    try {
+        escribir_archivo(temporal, texto_json(para_guardar(cfg)) + "\n");
+        fs::rename(temporal, destino);
+    } catch (const std::exception& e) {
+        fs::remove(temporal, ec);
+        throw std::runtime_error(std::string("no pude guardar la configuracion: ") + e.what());
+    }
+}
+
+}  // namespace now_playing

@@ -1,0 +1,19 @@
+// The state file (estado_now_playing.json): what the engine set last and when.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace now_playing {
+
+// `ultima_clave`, `ultima_ruta`, `modo`, `ultimo_cambio`, `ultima_rotacion`.
+using Estado = nlohmann::ordered_json;
+
+// The state object; empty when the file is missing, unreadable or not a JSON object.
+Estado leer_estado();
+
+// Puts `claves` over the state on disk and writes the whole object back, so that keys written
+// by someone else (the interruption never writes `ultima_rotacion`) stay. Raises when it cannot
+// write.
+void guardar_estado(const Estado& claves);
+
+}  // namespace now_playing

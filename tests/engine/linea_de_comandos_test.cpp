@@ -1,0 +1,135 @@
+// The engine's command line, in-process and as the real executable.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "engine/now_playing.hpp"
+#include "foundation/rutas.hpp"
+#include "motor_prueba.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class LineaDeComandos : public prueba::ConMotor {
+  protected:
+    void SetUp() override {
+        ConMotor::SetUp();
+        prueba::escribir(rutas::CONFIG(), R"({"modo": "rotacion", "incluidos": ["tema|7day|1"]})");
+        respuestas["tema|7day|1"].ruta = fondo("tema.jpg");
+    }
+    // Runs the command line; returns the exit status and keeps what went to standard error.
+    int correr(const std::vector<std::string>& argumentos) {
+        testing::internal::CaptureStderr();
+        const int estado = now_playing::main(argumentos);
+        error = testing::internal::GetCapturedStderr();
+        return estado;
+    }
+    std::string error;
+};
+
+TEST_F(LineaDeComandos, UsageErrorsExitWithTwoAndRunNoPass) {
+    const std::vector<std::vector<std::string>> casos = {
+        {"--una-vez", "--probar"}, {"--una-vez", "--una-vez"}, {"--instalar", "--servicio"},
+        {"--una-vez", "otra"},     {"--desconocido"},          {"--probar", "-x"},
+    };
+    for (const auto& argumentos : casos) {
+        SCOPED_TRACE(testing::PrintToString(argumentos));
+        EXPECT_EQ(correr(argumentos), 2);
+        EXPECT_THAT(error, HasSubstr("uso: fondalia"));
+        EXPECT_THAT(generados, IsEmpty());
+        EXPECT_FALSE(fs::exists(rutas::LOG()));
+    }
+}
+
+TEST_F(LineaDeComandos, OnePassSetsTheWallpaperAndExitsWithZero) {
+    EXPECT_EQ(correr({"--una-vez"}), 0);
+    EXPECT_EQ(escritorio.fondo_entero, *respuestas["tema|7day|1"].ruta);
+    EXPECT_EQ(now_playing::leer_estado()["ultima_clave"], "tema|7day|1");
+}
+
+TEST_F(LineaDeComandos, TheDryRunChangesNothing) {
+    EXPECT_EQ(correr({"--probar"}), 0);
+    EXPECT_THAT(log(), testing::ElementsAre("rotacion: tocaria cambiar (1 fondos marcados)"));
+    EXPECT_THAT(escritorio.llamadas, IsEmpty());
+    EXPECT_FALSE(fs::exists(rutas::ESTADO()));
+}
+
+TEST_F(LineaDeComandos, SwitchesNotYetAvailableSaySoAndExitWithOne) {
+    for (const char* s : {"--instalar", "--desinstalar", "--servicio"}) {
+        EXPECT_EQ(correr({s}), 1);
+        EXPECT_THAT(error, HasSubstr(std::string(s) + ": todavia no esta disponible"));
+    }
+    EXPECT_THAT(generados, IsEmpty());
+}
+
+TEST_F(LineaDeComandos, AnUnexpectedErrorIsLoggedWithItsTraceAndExitsWithOne) {
+    escritorio.falla_fondo = true;
+
+    EXPECT_EQ(correr({"--una-vez"}), 1);
+
+    EXPECT_THAT(error, HasSubstr("no pude poner el fondo"));
+    const auto mensajes = log();
+    ASSERT_EQ(mensajes.size(), 2u);
+    EXPECT_EQ(mensajes[0], "error inesperado:");
+    EXPECT_THAT(mensajes[1], HasSubstr("runtime_error: no pude poner el fondo"));
+    EXPECT_FALSE(fs::exists(rutas::ESTADO()));
+}
+
+TEST(Entrada, OnlyEngineSwitchesGoToTheEngine) {
+    EXPECT_TRUE(now_playing::es_del_motor({"--una-vez"}));
+    EXPECT_TRUE(now_playing::es_del_motor({"--bandeja", "--servicio"}));
+    EXPECT_FALSE(now_playing::es_del_motor({}));
+    EXPECT_FALSE(now_playing::es_del_motor({"--bandeja"}));
+    EXPECT_FALSE(now_playing::es_del_motor({"--una-vez=1"}));
+}
+
+// The real executable, with its data folder in a temporary APPDATA and its home in a temporary
+// folder, so that nothing of the machine's user is touched.
+struct Proceso {
+    int estado;
+    std::string salida;
+};
+
+Proceso fondalia(const fs::path& raiz, const std::string& argumentos) {
+    const std::string orden = "env -u XDG_DATA_HOME APPDATA='" + (raiz / "appdata").string() +
+                              "' HOME='" + (raiz / "home").string() +
+                              "' '" FONDALIA_BIN "/fondalia' " + argumentos + " 2>&1";
+    Proceso p{-1, ""};
+    FILE* tubo = popen(orden.c_str(), "r");
+    if (!tubo) return p;
+    char bloque[4096];
+    for (size_t n; (n = fread(bloque, 1, sizeof bloque, tubo)) > 0;) p.salida.append(bloque, n);
+    const int crudo = pclose(tubo);
+    p.estado = WIFEXITED(crudo) ? WEXITSTATUS(crudo) : -1;
+    return p;
+}
+
+TEST(Ejecutable, ProbarRunsADryPassOnTheUsersDataFolder) {
+    prueba::CarpetaTemporal raiz;
+    const fs::path datos = raiz.ruta() / "appdata" / "Fondalia";
+    prueba::escribir(datos / "config.json", R"({"modo": "rotacion"})");
+
+    const Proceso p = fondalia(raiz.ruta(), "--probar");
+
+    EXPECT_EQ(p.estado, 0) << p.salida;
+    EXPECT_THAT(p.salida, HasSubstr("  rotacion: tocaria cambiar (57 fondos marcados)\n"));
+    EXPECT_THAT(prueba::leer(datos / "now_playing.log"),
+                HasSubstr("  rotacion: tocaria cambiar (57 fondos marcados)\n"));
+    EXPECT_FALSE(fs::exists(datos / "estado_now_playing.json"));
+    EXPECT_EQ(prueba::leer(datos / "config.json"), R"({"modo": "rotacion"})");
+}
+
+TEST(Ejecutable, TwoSwitchesAreAUsageError) {
+    prueba::CarpetaTemporal raiz;
+    const Proceso p = fondalia(raiz.ruta(), "--una-vez --probar");
+    EXPECT_EQ(p.estado, 2);
+    EXPECT_THAT(p.salida, HasSubstr("uso: fondalia"));
+    EXPECT_FALSE(fs::exists(raiz.ruta() / "appdata" / "Fondalia" / "now_playing.log"));
+}
+
+}  // namespace

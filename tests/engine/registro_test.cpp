@@ -1,0 +1,106 @@
+// The engine's log: entry format, the secret mask, the size cut, and that logging never fails.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "foundation/registro.hpp"
+#include "foundation/rutas.hpp"
+#include "support/temporal.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using registro::registrar;
+using registro::sin_secretos;
+
+using Registro = prueba::ConDatos;
+
+std::vector<std::string> lineas(const std::string& texto) {
+    std::vector<std::string> v;
+    std::istringstream s(texto);
+    for (std::string l; std::getline(s, l);) v.push_back(l);
+    return v;
+}
+
+TEST(SinSecretos, MasksEveryKeyAndNothingElse) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"GET /2.0/?api_key=0123456789abcdef0123456789ABCDEF&user=x",
+         "GET /2.0/?api_key=(oculta)&user=x"},
+        {"api_key=ab y api_key=cd", "api_key=(oculta) y api_key=(oculta)"},
+        {"api_key=", "api_key="},
+        {"api_key=zz", "api_key=zz"},
+        {"api_key=12zz", "api_key=(oculta)zz"},
+        {"apikey=1234", "apikey=1234"},
+        {"sin nada", "sin nada"},
+    };
+    for (const auto& [texto, esperado] : casos) EXPECT_EQ(sin_secretos(texto), esperado) << texto;
+}
+
+TEST_F(Registro, OneEntryPerCallWithLocalTimeTwoBlanksAndTheMaskedMessage) {
+    registrar("primera");
+    registrar("error inesperado:\nlinea 2 api_key=abc123");
+
+    const auto l = lineas(prueba::leer(rutas::LOG()));
+    ASSERT_EQ(l.size(), 3u);
+    const std::regex hora(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  primera)");
+    EXPECT_TRUE(std::regex_match(l[0], hora)) << l[0];
+    EXPECT_EQ(l[1].substr(19), "  error inesperado:");
+    EXPECT_EQ(l[2], "linea 2 api_key=(oculta)");
+}
+
+TEST_F(Registro, TheEntryAlsoGoesToStandardOutput) {
+    testing::internal::CaptureStdout();
+    registrar("hola api_key=ff");
+    const std::string salida = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(salida, testing::EndsWith("  hola api_key=(oculta)\n"));
+}
+
+TEST_F(Registro, ALogPastHalfAMebibyteIsCutToItsLast500Lines) {
+    std::string grande;
+    for (int i = 0; grande.size() <= 600 * 1024; ++i) {
+        grande +=
+            "2024-01-01 00:00:00  linea " + std::to_string(i) + " " + std::string(40, 'x') + "\n";
+    }
+    const auto originales = lineas(grande);
+    prueba::escribir(rutas::LOG(), grande);
+
+    registrar("nueva");
+
+    const auto l = lineas(prueba::leer(rutas::LOG()));
+    ASSERT_EQ(l.size(), 501u);
+    EXPECT_EQ(l.front(), originales[originales.size() - 500]);
+    EXPECT_EQ(l[499], originales.back());
+    EXPECT_THAT(l.back(), testing::EndsWith("  nueva"));
+}
+
+TEST_F(Registro, ALogAtTheLimitIsLeftWhole) {
+    std::string justo(524287, 'a');
+    justo += '\n';
+    prueba::escribir(rutas::LOG(), justo);
+
+    registrar("nueva");
+
+    EXPECT_EQ(lineas(prueba::leer(rutas::LOG())).size(), 2u);
+}
+
+TEST_F(Registro, DamagedBytesInAnOversizedLogDoNotStopTheCut) {
+    std::string grande;
+    while (grande.size() <= 530 * 1024) grande += "mal \xff\xfe byte\n";
+    prueba::escribir(rutas::LOG(), grande);
+
+    registrar("nueva");
+
+    const auto l = lineas(prueba::leer(rutas::LOG()));
+    ASSERT_EQ(l.size(), 501u);
+    EXPECT_EQ(l.front(), "mal \xef\xbf\xbd\xef\xbf\xbd byte");
+}
+
+TEST_F(Registro, AnUnwritableLogIsIgnored) {
+    fs::create_directories(rutas::LOG());  // a folder where the file should be
+    EXPECT_NO_THROW(registrar("no cabe"));
+    EXPECT_TRUE(fs::is_directory(rutas::LOG()));
+}
+
+}  // namespace
