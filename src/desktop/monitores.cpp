@@ -3,6 +3,7 @@
 // that the Windows layer can be cross-built and checked on its own.
 #include "desktop/monitores.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
@@ -106,6 +107,16 @@ int poner_en_cada_uno(const std::vector<fs::path>& rutas, const std::optional<st
         ++cambiados;
     }
     return cambiados;
+}
+
+int poner_en_uno(const fs::path& ruta, long long posicion) {
+    Abierto e(actual());
+    const auto ids = e->identificadores();
+    if (ids.empty()) throw std::runtime_error("no hay monitores");
+    const std::size_t i = posicion < 0 ? 0
+                                       : std::min(static_cast<std::size_t>(posicion), ids.size() - 1);
+    e->poner(fs::absolute(ruta), ids[i]);
+    return static_cast<int>(i);
 }
 
 }  // namespace monitores

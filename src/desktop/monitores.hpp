@@ -61,4 +61,9 @@ std::vector<std::optional<std::size_t>> reparto(std::size_t monitores, std::size
 // ("todos" or nothing: none). Returns how many monitors changed. Raises what the object raises.
 int poner_en_cada_uno(const std::vector<fs::path>& rutas, const std::optional<std::string>& salvo);
 
+// One image on one monitor, with one desktop object: the monitor at `posicion` of the system's
+// list, or the last one when `posicion` lies beyond it. Returns the position used. Raises when
+// the object cannot be made, no monitor is listed, or the setting fails.
+int poner_en_uno(const fs::path& ruta, long long posicion);
+
 }  // namespace monitores

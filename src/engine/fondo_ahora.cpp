@@ -1,0 +1,96 @@
+// The now-playing wallpaper file: resolving the album, naming the file after the track and the
+// look, and composing it once; later passes for the same track and look reuse the file.
+#include <cstdio>
+#include <system_error>
+
+#include "engine/archivo_json.hpp"
+#include "engine/interrupcion.hpp"
+#include "foundation/registro.hpp"
+#include "foundation/rutas.hpp"
+#include "foundation/texto.hpp"
+#include "metadata/fuentes.hpp"
+#include "rendering/generar_fondos.hpp"
+
+namespace now_playing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string texto_o(const Config* cfg, const char* k, const char* si_vacio) {
+    if (cfg) {
+        const auto it = cfg->find(k);
+        if (it != cfg->end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            return it->get<std::string>();
+    }
+    return si_vacio;
+}
+
+// Writes the image beside its final name and renames it into place, so that a failed write
+// (a full disk) never leaves a broken file that later passes would take as made.
+void guardar_entero(const imagen::Imagen& fondo, const fs::path& destino) {
+    fs::path tmp = destino;
+    tmp += ".tmp";
+    try {
+        generar_fondos::guardar(fondo, tmp);
+        fs::rename(tmp, destino);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        throw;
+    }
+}
+
+}  // namespace
+
+std::string sello(const Config* cfg) {
+    const generar_fondos::Area& a = generar_fondos::AREA();
+    char area[96];
+    std::snprintf(area, sizeof area, "%.3f-%.3f-%.3f-%.3f", a.x0, a.y0, a.x1, a.y1);
+    return texto_o(cfg, "fuentes", "segoe") + " " + texto_o(cfg, "idioma", "es") + " " + area;
+}
+
+std::optional<fs::path> fondo_de(const std::string& artista, const std::string& album,
+                                 const std::string& tema, const Config* cfg) {
+    fs::create_directories(rutas::AHORA());
+
+    std::optional<fuentes::Meta> meta = fuentes::resolver(artista, album);
+    if (!meta && !tema.empty()) {
+        meta = fuentes::resolver_por_tema(artista, tema);
+        if (meta) registro::registrar("    el album no existia, la cancion cae en: " + meta->album);
+    }
+    if (!meta) return std::nullopt;
+
+    generar_fondos::aplicar_juego(texto_o(cfg, "fuentes", "segoe"), texto_o(cfg, "idioma", "es"));
+    if (cfg)
+        generar_fondos::aplicar_area(*cfg);
+    else
+        generar_fondos::aplicar_area();
+
+    nlohmann::json registro_tema = *meta;
+    registro_tema["tema"] = tema;
+
+    const std::string titulo = tema.empty() ? meta->album + " [" + sello(cfg) + "]"
+                                            : meta->album + " - " + tema + " [" + sello(cfg) + "]";
+    const fs::path destino =
+        rutas::AHORA() / fs::u8path(generar_fondos::nombre_archivo(meta->artista, titulo));
+
+    std::error_code ec;
+    if (fs::exists(destino, ec)) {
+        // Touched so that pruning, newest first, keeps the wallpaper in use.
+        fs::last_write_time(destino, fs::file_time_type::clock::now(), ec);
+        return destino;
+    }
+
+    // Keyed by the key form (not plain normalising) so that albums named only in other scripts
+    // do not all share one cached cover.
+    const fs::path tapa =
+        generar_fondos::bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
+    guardar_entero(generar_fondos::componer(tapa, registro_tema), destino);
+    registro::registrar("    fondo nuevo: " + texto_de(destino.filename()) + " (" + meta->fuente +
+                        ")");
+    podar(rutas::AHORA(), LIMITE_AHORA_MB, destino);
+    return destino;
+}
+
+}  // namespace now_playing

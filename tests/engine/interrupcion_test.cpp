@@ -1,0 +1,376 @@
+// The now-playing interruption: reading what Last.fm says is playing, deciding whether the
+// wallpaper must change, making and reusing the wallpaper file, setting it on every monitor or
+// one, and pruning the folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/estado.hpp"
+#include "engine/interrupcion.hpp"
+#include "foundation/rutas.hpp"
+#include "rendering/imagen/codecs.hpp"
+#include "support/escritorio_falso.hpp"
+#include "support/servicio_falso.hpp"
+#include "support/temporal.hpp"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using now_playing::Actual;
+
+namespace {
+
+// ---- Reading the reply -------------------------------------------------------------------
+
+json pista(const std::string& artista, const std::string& album, const std::string& tema,
+           const json& attr = nullptr) {
+    json t = {{"artist", {{"mbid", ""}, {"#text", artista}}},
+              {"album", {{"mbid", ""}, {"#text", album}}},
+              {"name", tema}};
+    if (!attr.is_null()) t["@attr"] = attr;
+    return t;
+}
+
+const json SONANDO = {{"nowplaying", "true"}};
+
+TEST(LeerSonando, SoloLaPrimeraEntradaMarcadaComoSonandoCuenta) {
+    struct Caso {
+        const char* que;
+        json respuesta;
+        std::optional<Actual> esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"lista con la primera sonando",
+         {{"recenttracks",
+           {{"track",
+             {pista(" Soda Stereo ", "Signos\t", " Persiana Americana", SONANDO),
+              pista("X", "Y", "Z")}}}}},
+         Actual{"Soda Stereo", "Signos", "Persiana Americana"}},
+        {"un objeto en lugar de la lista",
+         {{"recenttracks", {{"track", pista("A", "", "T", SONANDO)}}}},
+         Actual{"A", "", "T"}},
+        {"primera sin @attr aunque otra suene",
+         {{"recenttracks", {{"track", {pista("A", "B", "C"), pista("D", "E", "F", SONANDO)}}}}},
+         std::nullopt},
+        {"nowplaying distinto de \"true\"",
+         {{"recenttracks", {{"track", {pista("A", "B", "C", {{"nowplaying", "false"}})}}}}},
+         std::nullopt},
+        {"lista vacia", {{"recenttracks", {{"track", json::array()}}}}, std::nullopt},
+        {"sin lista (forma vieja de Last.fm)", {{"recenttracks", {{"#text", "\n"}}}}, std::nullopt},
+        {"partes que faltan o no son texto",
+         {{"recenttracks",
+           {{"track", {{{"artist", {{"#text", "A"}}}, {"album", 7}, {"@attr", SONANDO}}}}}}},
+         Actual{"A", "", ""}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        EXPECT_EQ(now_playing::leer_sonando(c.respuesta), c.esperado);
+    }
+}
+
+TEST(LeerSonando, RespuestaGrabadaDeLastfm) {
+    const auto actual = now_playing::leer_sonando(
+        json::parse(prueba::fixture("lastfm/user.getrecenttracks_nowplaying.json")));
+    EXPECT_EQ(actual, (Actual{"The Killers", "Hot Fuss", "Smile Like You Mean It"}));
+    EXPECT_EQ(
+        now_playing::leer_sonando(json::parse(prueba::fixture("lastfm/user.getrecenttracks.json"))),
+        std::nullopt);
+}
+
+TEST(LeerSonando, UnObjetoDeErrorSeLevantaConSuCodigoYMensaje) {
+    try {
+        now_playing::leer_sonando(json::parse(prueba::fixture("lastfm/error_user_not_found.json")));
+        FAIL() << "no levanto";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Last.fm 6: No user with that name was found");
+    }
+}
+
+TEST(ClaveDeTema, NormalizaCadaParteYSeparaLasEscriturasNoLatinas) {
+    EXPECT_EQ(now_playing::clave_de({"Soda Stereo", "Canción Animal", "(En) El Séptimo Día"}),
+              "sodastereo|cancionanimal|enelseptimodia");
+    // Names wholly in other scripts must not collapse into one key.
+    EXPECT_NE(now_playing::clave_de({"星野源", "POP VIRUS", "恋"}),
+              now_playing::clave_de({"Кино", "POP VIRUS", "Группа крови"}));
+}
+
+// ---- Pieces with a data folder, a fake Last.fm and catalogue, and a fake desktop -----------
+
+std::string jpeg_de_prueba() {
+    imagen::Imagen ruido = imagen::ruido_gaussiano(500, 500, 50, 7);
+    return imagen::codificar_jpeg(imagen::convertir(ruido, imagen::Modo::RGB), 90);
+}
+
+class Interrupcion : public prueba::ConDatos {
+  protected:
+    void SetUp() override {
+        ConDatos::SetUp();
+        falso.apuntar_servicios();
+        falso.en("/tapa.jpg", [](const prueba::Peticion&) {
+            static const std::string tapa = jpeg_de_prueba();
+            return prueba::Contestacion{200, tapa, "image/jpeg"};
+        });
+        cfg = {{"usuario", "ana"},
+               {"api_key", "0123456789abcdef0123456789abcdef"},
+               {"fuentes", "segoe"},
+               {"idioma", "es"},
+               {"interrumpir_en", "todos"}};
+    }
+
+    // Known to the resolver without asking any catalogue: its cache holds the record.
+    void conocido(const std::string& clave, const json& registro) {
+        json cache = json::object();
+        if (fs::exists(rutas::de_datos("resueltos.json")))
+            cache = json::parse(prueba::leer(rutas::de_datos("resueltos.json")));
+        cache[clave] = registro;
+        prueba::escribir(rutas::de_datos("resueltos.json"), cache.dump(2));
+    }
+    json disco(const std::string& artista, const std::string& album) const {
+        return {{"artista", artista},   {"album", album},
+                {"anio", "1990"},       {"arte", falso.base() + "/tapa.jpg"},
+                {"fuente", "itunes"},   {"artista_pedido", artista},
+                {"paises", "ARGENTINA"}};
+    }
+
+    std::vector<std::string> log() const {
+        std::vector<std::string> lineas;
+        std::istringstream s(prueba::leer(rutas::LOG()));
+        for (std::string l; std::getline(s, l);) lineas.push_back(l.size() > 21 ? l.substr(21) : l);
+        return lineas;
+    }
+    std::vector<fs::path> en_ahora() const {
+        std::vector<fs::path> r;
+        for (const auto& e : fs::directory_iterator(rutas::AHORA())) r.push_back(e.path());
+        return r;
+    }
+
+    prueba::ServicioFalso falso;
+    prueba::EscritorioFalso escritorio{2};
+    Config cfg;
+};
+
+TEST_F(Interrupcion, PideElUltimoTemaConLaClaveYElAgenteDelProducto) {
+    falso.fixture("/2.0/", "lastfm/user.getrecenttracks_nowplaying.json");
+    EXPECT_EQ(now_playing::sonando(cfg),
+              (Actual{"The Killers", "Hot Fuss", "Smile Like You Mean It"}));
+    ASSERT_EQ(falso.peticiones().size(), 1u);
+    const prueba::Peticion p = falso.peticiones()[0];
+    EXPECT_EQ(p.consulta, (http::Pares{{"method", "user.getrecenttracks"},
+                                       {"user", "ana"},
+                                       {"api_key", "0123456789abcdef0123456789abcdef"},
+                                       {"format", "json"},
+                                       {"limit", "1"}}));
+    EXPECT_EQ(p.cabecera("User-Agent").rfind("Fondalia/1.0 ( ", 0), 0u);
+}
+
+TEST_F(Interrupcion, ElEstadoHttpNoImportaPeroUnCuerpoQueNoEsJsonLevanta) {
+    falso.fixture("/2.0/", "lastfm/error_user_not_found.json", {}, 404);
+    EXPECT_THROW(
+        {
+            try {
+                now_playing::sonando(cfg);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Last.fm 6: No user with that name was found");
+                throw;
+            }
+        },
+        std::runtime_error);
+    falso.responder("/2.0/", 503, "<html>Service Unavailable</html>");
+    EXPECT_THROW(now_playing::sonando(cfg), std::runtime_error);
+}
+
+TEST_F(Interrupcion, PoneElFondoUnaVezYLuegoSoloAnotaLoQueSuena) {
+    conocido("sodastereo|cancionanimal", disco("Soda Stereo", "Canción Animal"));
+    const Actual a{"Soda Stereo", "Canción Animal", "De Música Ligera"};
+
+    now_playing::interrumpir(cfg, a);
+    const fs::path esperado =
+        rutas::AHORA() /
+        "Soda Stereo - Cancion Animal - De Musica Ligera [segoe es 0.214-0.075-0.977-0.838].jpg";
+    ASSERT_TRUE(fs::exists(esperado));
+    EXPECT_EQ(imagen::leer(esperado).ancho, 2560);
+    EXPECT_EQ(escritorio.fondo_entero, fs::absolute(esperado));
+    EXPECT_EQ(log(), (std::vector<std::string>{
+                         "suena: Soda Stereo - De Música Ligera  [Canción Animal]",
+                         "    fondo nuevo: " + esperado.filename().string() + " (itunes)",
+                         "    fondo -> " + esperado.filename().string()}));
+    const auto estado = now_playing::leer_estado();
+    EXPECT_EQ(estado["ultima_clave"], "sodastereo|cancionanimal|demusicaligera");
+    EXPECT_EQ(estado["ultima_ruta"], esperado.string());
+    EXPECT_EQ(estado["modo"], "ahora");
+    EXPECT_TRUE(estado["ultimo_cambio"].is_number());
+
+    // The same track again: one log line, nothing downloaded, nothing set.
+    const size_t pedidos = falso.peticiones().size();
+    const size_t puestas = escritorio.llamadas.size();
+    now_playing::interrumpir(cfg, a);
+    EXPECT_EQ(log().size(), 4u);
+    EXPECT_EQ(log().back(), "suena: Soda Stereo - De Música Ligera  [Canción Animal]");
+    EXPECT_EQ(falso.peticiones().size(), pedidos);
+    EXPECT_EQ(escritorio.llamadas.size(), puestas);
+
+    // The file gone: made again (from the cached cover) and set again.
+    fs::remove(esperado);
+    now_playing::interrumpir(cfg, a);
+    EXPECT_TRUE(fs::exists(esperado));
+    EXPECT_EQ(falso.peticiones().size(), pedidos);
+    EXPECT_EQ(escritorio.llamadas_de("poner_fondo").size(), 2u);
+
+    // Another track of the album: a new file; a rotation in between: the same file set again.
+    now_playing::interrumpir(cfg, {"Soda Stereo", "Canción Animal", "Hombre al Agua"});
+    EXPECT_EQ(en_ahora().size(), 2u);
+    now_playing::guardar_estado({{"modo", "rotacion"}});
+    now_playing::interrumpir(cfg, {"Soda Stereo", "Canción Animal", "Hombre al Agua"});
+    EXPECT_EQ(escritorio.llamadas_de("poner_fondo").size(), 4u);
+    EXPECT_EQ(en_ahora().size(), 2u);
+}
+
+TEST_F(Interrupcion, UnMonitorElegidoOTodosCuandoNoSePuede) {
+    conocido("sodastereo|signos", disco("Soda Stereo", "Signos"));
+    const Actual a{"Soda Stereo", "Signos", ""};
+    struct Caso {
+        json donde;
+        bool falla_poner;
+        std::string detalle;  // the log entry after "fondo nuevo" or "suena"
+    };
+    const std::string nombre = "Soda Stereo - Signos [segoe es 0.214-0.075-0.977-0.838].jpg";
+    const std::vector<Caso> casos = {
+        {"3", false, "    fondo -> " + nombre + " (monitor 2)"},
+        {0, false, "    fondo -> " + nombre + " (monitor 1)"},
+        {"uno", false,
+         "    no pude usar solo ese monitor (interrumpir_en no es un numero de monitor: uno), va "
+         "en todos"},
+        {"-1", false,
+         "    no pude usar solo ese monitor (interrumpir_en no es un numero de monitor: -1), va en "
+         "todos"},
+        {"1", true, ""},
+    };
+    ASSERT_TRUE(now_playing::fondo_de("Soda Stereo", "Signos", "", &cfg));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.donde.dump());
+        fs::remove(rutas::ESTADO());
+        fs::remove(rutas::LOG());
+        escritorio.llamadas.clear();
+        escritorio.falla_poner_todos = c.falla_poner;
+        cfg["interrumpir_en"] = c.donde;
+        now_playing::interrumpir(cfg, a);
+        const auto l = log();
+        ASSERT_GE(l.size(), 2u);
+        if (c.falla_poner) {
+            EXPECT_EQ(l[1].rfind("    no pude usar solo ese monitor (", 0), 0u) << l[1];
+            EXPECT_EQ(l[2], "    fondo -> " + nombre);
+            EXPECT_EQ(escritorio.llamadas_de("poner_fondo").size(), 1u);
+        } else {
+            EXPECT_EQ(l[1], c.detalle);
+        }
+    }
+    EXPECT_EQ(now_playing::leer_estado()["modo"], "ahora");
+}
+
+TEST_F(Interrupcion, SinTapaNoCambiaNadaYSinAlbumCaeEnElDelTema) {
+    conocido("losredondos|", nullptr);
+    conocido("tema|losredondos|jijiji", nullptr);
+    now_playing::guardar_estado({{"modo", "rotacion"}, {"ultima_rotacion", 5}});
+    now_playing::interrumpir(cfg, {"Los Redondos", "", "Jijiji"});
+    EXPECT_EQ(log().back(), "    no encontre tapa para ese disco, dejo el fondo como esta");
+    EXPECT_EQ(now_playing::leer_estado(), (json{{"modo", "rotacion"}, {"ultima_rotacion", 5}}));
+    EXPECT_TRUE(escritorio.llamadas_de("poner_fondo").empty());
+
+    conocido("losredondos|unbaionparaelojoidiota", nullptr);
+    conocido("tema|losredondos|vencedores", disco("Los Redondos", "Oktubre"));
+    now_playing::interrumpir(cfg, {"Los Redondos", "Un Baión Para el Ojo Idiota", "Vencedores"});
+    const auto l = log();
+    EXPECT_EQ(l[l.size() - 3], "    el album no existia, la cancion cae en: Oktubre");
+    EXPECT_TRUE(
+        fs::exists(rutas::AHORA() /
+                   "Los Redondos - Oktubre - Vencedores [segoe es 0.214-0.075-0.977-0.838].jpg"));
+    EXPECT_EQ(now_playing::leer_estado()["ultima_rotacion"], 5);
+}
+
+TEST_F(Interrupcion, ElSelloSigueAlJuegoElIdiomaYElArea) {
+    conocido("sodastereo|signos", disco("Soda Stereo", "Signos"));
+    const Config sin_nada = json::object();
+    const auto r1 = now_playing::fondo_de("Soda Stereo", "Signos", "", &sin_nada);
+    ASSERT_TRUE(r1);
+    EXPECT_EQ(r1->filename(), "Soda Stereo - Signos [segoe es 0.214-0.075-0.977-0.838].jpg");
+    Config otro = {{"fuentes", "titular"}, {"idioma", "en"}, {"area", {0.1, 0.2, 0.9, 0.8}}};
+    const auto r2 = now_playing::fondo_de("Soda Stereo", "Signos", "", &otro);
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(r2->filename(), "Soda Stereo - Signos [titular en 0.100-0.200-0.900-0.800].jpg");
+}
+
+TEST_F(Interrupcion, UnaTapaQueNoSeDecodificaLevantaSinDejarArchivo) {
+    falso.responder("/rota.jpg", 200, std::string(9000, 'x'));
+    json d = disco("Soda Stereo", "Signos");
+    d["arte"] = falso.base() + "/rota.jpg";
+    conocido("sodastereo|signos", d);
+    EXPECT_ANY_THROW(now_playing::interrumpir(cfg, {"Soda Stereo", "Signos", "Sin Sobresaltos"}));
+    EXPECT_TRUE(en_ahora().empty());
+    EXPECT_FALSE(fs::exists(rutas::ESTADO()));
+}
+
+TEST_F(Interrupcion, LaPruebaEnSecoSoloAnota) {
+    conocido("sodastereo|signos", disco("Soda Stereo", "Signos"));
+    now_playing::interrumpir(cfg, {"Soda Stereo", "Signos", "Signos"}, true);
+    EXPECT_EQ(log().size(), 1u);
+    EXPECT_TRUE(en_ahora().empty());
+    EXPECT_TRUE(escritorio.llamadas.empty());
+    EXPECT_TRUE(falso.peticiones().empty());
+}
+
+// ---- Pruning -------------------------------------------------------------------------------
+
+class Poda : public Interrupcion {
+  protected:
+    // A sparse file of that many MB, `edad` seconds old.
+    fs::path archivo(const std::string& nombre, double mb, int edad) {
+        const fs::path p = rutas::AHORA() / nombre;
+        std::ofstream(p).close();
+        fs::resize_file(p, static_cast<std::uintmax_t>(mb * 1024 * 1024));
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(edad));
+        return p;
+    }
+};
+
+TEST_F(Poda, QuedaDentroDelLimiteSinBorrarElNuevo) {
+    for (int i = 0; i < 26; ++i) archivo("viejo" + std::to_string(i) + ".jpg", 20, 1000 + i);
+    const fs::path nuevo = archivo("nuevo.jpg", 3, 0);
+    archivo("otra_cosa.png", 50, 5000);
+    now_playing::podar(rutas::AHORA(), 500, nuevo);
+    std::uintmax_t total = 0;
+    for (const auto& p : en_ahora())
+        if (p.extension() == ".jpg") total += fs::file_size(p);
+    EXPECT_LE(total, 500u * 1024 * 1024);
+    EXPECT_TRUE(fs::exists(nuevo));
+    EXPECT_TRUE(fs::exists(rutas::AHORA() / "otra_cosa.png"));
+    EXPECT_TRUE(fs::exists(rutas::AHORA() / "viejo0.jpg"));    // newest old ones stay
+    EXPECT_FALSE(fs::exists(rutas::AHORA() / "viejo25.jpg"));  // oldest go
+    EXPECT_EQ(log(), std::vector<std::string>{
+                         "    poda: borre 2 fondos viejos, la carpeta queda en 483 MB"});
+}
+
+TEST_F(Poda, UnoGrandePuedeIrseMientrasQuedaUnoChicoMasViejo) {
+    archivo("a.jpg", 8, 10);
+    const fs::path salvo = archivo("salvo.JPG", 12, 50);  // spared although it does not fit
+    archivo("grande.jpg", 5, 20);
+    archivo("chico.jpg", 1, 30);
+    now_playing::podar(rutas::AHORA(), 10, salvo);
+    EXPECT_TRUE(fs::exists(rutas::AHORA() / "a.jpg"));
+    EXPECT_FALSE(fs::exists(rutas::AHORA() / "grande.jpg"));
+    EXPECT_TRUE(fs::exists(rutas::AHORA() / "chico.jpg"));
+    EXPECT_TRUE(fs::exists(salvo));
+    EXPECT_EQ(log(), std::vector<std::string>{
+                         "    poda: borre 1 fondos viejos, la carpeta queda en 21 MB"});
+}
+
+TEST_F(Poda, SinNadaQueBorrarNoAnotaYUnaCarpetaQueNoExisteNoFalla) {
+    archivo("a.jpg", 1, 10);
+    now_playing::podar(rutas::AHORA(), 500);
+    now_playing::podar(rutas::AHORA() / "no_existe", 500);
+    EXPECT_TRUE(log().empty());
+}
+
+}  // namespace
