@@ -1,0 +1,141 @@
+#include "rendering/curados.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "foundation/rutas.hpp"
+#include "foundation/texto.hpp"
+#include "metadata/fuentes.hpp"
+#include "rendering/generar_fondos.hpp"
+
+namespace generar_fondos {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& p) {
+    const auto u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::string leer_todo(const fs::path& archivo) {
+    std::ifstream f(archivo, std::ios::binary);
+    if (!f) throw std::runtime_error("no pude leer la lista " + utf8(archivo));
+    std::ostringstream s;
+    s << f.rdbuf();
+    std::string t = s.str();
+    if (t.rfind("\xEF\xBB\xBF", 0) == 0)
+        t.erase(0, 3);  // a byte-order mark is not part of the first name
+    return t;
+}
+
+// Written beside and renamed into place, so that a failed write leaves no broken file that a
+// later run would skip as done.
+void guardar_entero(const imagen::Imagen& img, const fs::path& destino) {
+    fs::path tmp = destino;
+    tmp += ".tmp";
+    try {
+        guardar(img, tmp);
+        fs::rename(tmp, destino);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        throw;
+    }
+}
+
+}  // namespace
+
+std::vector<Fila> leer_lista(const fs::path& archivo) {
+    std::vector<Fila> filas;
+    std::istringstream s(leer_todo(archivo));
+    for (std::string linea; std::getline(s, linea);) {
+        linea = texto::recortar_blancos(linea);
+        if (linea.empty() || linea[0] == '#') continue;
+        const std::size_t barra = linea.find('|');
+        if (barra == std::string::npos) {
+            filas.push_back({linea, std::nullopt});
+        } else {
+            filas.push_back({texto::recortar_blancos(linea.substr(0, barra)),
+                             texto::recortar_blancos(linea.substr(barra + 1))});
+        }
+    }
+    return filas;
+}
+
+int lote(const OpcionesLote& op, std::ostream& out) {
+    fs::create_directories(rutas::CACHE_TAPAS());
+    fs::create_directories(op.salida);
+    std::vector<Fila> filas = leer_lista(op.lista);
+    if (op.limite > 0 && static_cast<std::size_t>(op.limite) < filas.size())
+        filas.resize(op.limite);
+
+    aplicar_juego(POR_DEFECTO);
+    aplicar_area();
+
+    nlohmann::json manifiesto = nlohmann::json::array();
+    std::vector<std::string> fallidos;
+    int hechos = 0;
+    const int total = static_cast<int>(filas.size());
+    for (int i = 0; i < total; ++i) {
+        const Fila& f = filas[i];
+        const std::string etiqueta = f.artista + (f.album ? " - " + *f.album : "");
+        char cabeza[32];
+        std::snprintf(cabeza, sizeof cabeza, "[%3d/%d] ", i + 1, total);
+        out << cabeza << etiqueta << std::endl;
+
+        const std::optional<fuentes::Meta> meta =
+            fuentes::resolver(f.artista, f.album.value_or(""));
+        if (!meta) {
+            out << "    ! no aparecio en iTunes" << std::endl;
+            fallidos.push_back(etiqueta);
+            continue;
+        }
+        nlohmann::json registro = *meta;
+        const fs::path destino = op.salida / fs::u8path(nombre_archivo(meta->artista, meta->album));
+        registro["archivo"] = utf8(destino);
+        std::error_code ec;
+        if (fs::exists(destino, ec) && !op.forzar) {
+            out << "    - ya existe, salteo" << std::endl;
+            manifiesto.push_back(registro);
+            ++hechos;
+            continue;
+        }
+        try {
+            const fs::path tapa = bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
+            guardar_entero(componer(tapa, registro), destino);
+            out << "    ok -> " << utf8(destino.filename()) << std::endl;
+            manifiesto.push_back(registro);
+            ++hechos;
+        } catch (const std::exception& e) {
+            out << "    ! error: " << e.what() << std::endl;
+            fallidos.push_back(etiqueta);
+        }
+        // Kind to the catalogues and the image hosts.
+        if (op.esperar)
+            op.esperar();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+
+    {
+        std::ofstream m(op.manifiesto, std::ios::binary | std::ios::trunc);
+        m << manifiesto.dump(2, ' ', false) << '\n';
+        if (!m) throw std::runtime_error("no pude escribir " + utf8(op.manifiesto));
+    }
+    out << "\nListos: " << hechos << "/" << total << "  ->  " << utf8(op.salida) << std::endl;
+    if (!fallidos.empty()) {
+        out << "No salieron: ";
+        for (std::size_t k = 0; k < fallidos.size(); ++k) out << (k ? "; " : "") << fallidos[k];
+        out << std::endl;
+    }
+    return hechos;
+}
+
+}  // namespace generar_fondos
