@@ -1,0 +1,148 @@
+// The Last.fm request convention, reading its replies, and the JSON cache files.
+#include <cctype>
+#include <chrono>
+#include <regex>
+
+#include "foundation/rutas.hpp"
+#include "listening/lastfm_datos.hpp"
+#include "metadata/archivo_cache.hpp"
+#include "net/servicios.hpp"
+
+namespace lastfm_datos {
+
+namespace {
+
+double ahora_s() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string de_cfg(const Config& cfg, const char* clave) {
+    auto it = cfg.find(clave);
+    return it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+// ---- Cache files ----------------------------------------------------------------------
+
+Json _leer(const std::filesystem::path& ruta) {
+    return archivo_cache::leer(ruta);
+}
+
+void _escribir(const std::filesystem::path& ruta, const Json& d) {
+    Json actual = _leer(ruta);
+    for (const auto& [k, v] : d.items()) actual[k] = v;
+    archivo_cache::escribir(ruta, actual);
+}
+
+std::optional<Json> _vigente(const std::string& clave, double ahora) {
+    Json tops = _leer(rutas::de_datos("tops_lastfm.json"));
+    auto it = tops.find(clave);
+    if (it == tops.end() || !it->is_object()) return std::nullopt;
+    auto c = it->find("cuando");
+    double cuando = c != it->end() && c->is_number() ? c->get<double>() : 0.0;
+    if (!(ahora - cuando < HORAS_VIGENCIA * 3600.0)) return std::nullopt;
+    auto d = it->find("datos");
+    if (d == it->end() || d->is_null()) return std::nullopt;
+    return *d;
+}
+
+std::optional<Json> _vigente(const std::string& clave) {
+    return _vigente(clave, ahora_s());
+}
+
+void _guardar(const std::string& clave, const Json& datos) {
+    Json entrada = Json::object();
+    entrada["cuando"] = ahora_s();
+    entrada["datos"] = datos;
+    _escribir(rutas::de_datos("tops_lastfm.json"), Json{{clave, entrada}});
+}
+
+// ---- Requests -------------------------------------------------------------------------
+
+Json _pedir(const Config& cfg, const std::string& metodo, const http::Pares& parametros) {
+    http::Pares consulta = {{"method", metodo},
+                            {"user", de_cfg(cfg, "usuario")},
+                            {"api_key", de_cfg(cfg, "api_key")},
+                            {"format", "json"}};
+    consulta.insert(consulta.end(), parametros.begin(), parametros.end());
+    http::Opciones op;
+    op.cabeceras = {{"User-Agent", http::agente_producto()}};
+    op.tiempo_s = 30;
+    http::Respuesta r = http::get(servicios::base("lastfm") + "/2.0/", consulta, op);
+    if (r.estado < 200 || r.estado > 299) {
+        http::exigir_ok(r);  // 4xx and 5xx
+        throw http::ErrorHttp(r.estado,
+                              std::to_string(r.estado) + " Error: for url: " + r.url_final);
+    }
+    Json j = Json::parse(r.cuerpo, nullptr, false);
+    if (j.is_discarded()) throw std::runtime_error("Last.fm: la respuesta no es JSON");
+    if (j.is_object() && j.contains("error")) {
+        const Json& e = j["error"];
+        std::string codigo = e.is_string() ? e.get<std::string>() : e.dump();
+        throw std::runtime_error("Last.fm " + codigo + ": " + _texto(j, "message"));
+    }
+    return j;
+}
+
+// ---- Reading replies ------------------------------------------------------------------
+
+std::vector<Json> _lista(const Json& v) {
+    if (v.is_array()) return std::vector<Json>(v.begin(), v.end());
+    if (v.is_object()) return {v};
+    return {};
+}
+
+std::vector<Json> _filas(const Json& j, const char* a, const char* b) {
+    if (!j.is_object()) return {};
+    auto ia = j.find(a);
+    if (ia == j.end() || !ia->is_object()) return {};
+    auto ib = ia->find(b);
+    return ib == ia->end() ? std::vector<Json>{} : _lista(*ib);
+}
+
+long long _entero(const Json& v) {
+    if (v.is_null()) return 0;
+    if (v.is_number_integer()) return v.get<long long>();
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        size_t i = 0, n = s.size();
+        while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        while (n > i && std::isspace(static_cast<unsigned char>(s[n - 1]))) --n;
+        size_t d = i + (i < n && (s[i] == '-' || s[i] == '+'));
+        bool ok = d < n && d - i <= 1;
+        for (size_t k = d; ok && k < n; ++k) ok = s[k] >= '0' && s[k] <= '9';
+        if (ok && n - d <= 18) return std::stoll(s.substr(i, n - i));
+    }
+    if (v.is_number_float()) {
+        double x = v.get<double>();
+        if (x == static_cast<double>(static_cast<long long>(x))) return static_cast<long long>(x);
+    }
+    throw std::runtime_error("Last.fm: número no válido: " + v.dump());
+}
+
+Json _en(const Json& j, const char* clave) {
+    if (!j.is_object()) return nullptr;
+    auto it = j.find(clave);
+    return it == j.end() ? Json(nullptr) : *it;
+}
+
+std::string _texto(const Json& j, const char* clave) {
+    if (!j.is_object()) return "";
+    auto it = j.find(clave);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::string> _grande(const Json& imagenes) {
+    std::optional<std::string> ultima;
+    for (const auto& im : _lista(imagenes)) {
+        std::string t = _texto(im, "#text");
+        if (!t.empty()) ultima = t;
+    }
+    if (!ultima) return std::nullopt;
+    static const std::regex TAMANO(R"(/i/u/\d+x\d+/)");
+    return std::regex_replace(*ultima, TAMANO, "/i/u/770x0/");
+}
+
+}  // namespace lastfm_datos

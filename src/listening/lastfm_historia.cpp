@@ -1,0 +1,231 @@
+// Listening-history analyses: the artist and album new this year (play-count test, then a
+// binary search over the weekly charts of the last year) and the 24-hour listening clock.
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <thread>
+
+#include "listening/lastfm_datos.hpp"
+
+namespace lastfm_datos {
+
+namespace {
+
+long long ahora() {
+    return static_cast<long long>(std::time(nullptr));
+}
+
+std::string recortado_bajo(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n\f\v");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r\n\f\v");
+    std::string t = s.substr(a, b - a + 1);
+    std::transform(t.begin(), t.end(), t.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return t;
+}
+
+// Whether the week's chart holds the sought artist (album empty) or album of that artist.
+bool aparece(const Config& cfg, const std::pair<long long, long long>& semana,
+             const std::string& artista, const std::optional<std::string>& album) {
+    const char* metodo = album ? "user.getweeklyalbumchart" : "user.getweeklyartistchart";
+    const char* lista = album ? "weeklyalbumchart" : "weeklyartistchart";
+    const std::string buscado = recortado_bajo(album ? *album : artista);
+    const std::string del_artista = recortado_bajo(artista);
+    try {
+        Json r =
+            _pedir(cfg, metodo,
+                   {{"from", std::to_string(semana.first)}, {"to", std::to_string(semana.second)}});
+        for (const auto& fila : _filas(r, lista, album ? "album" : "artist")) {
+            if (recortado_bajo(_texto(fila, "name")) != buscado) continue;
+            if (!album) return true;
+            Json a = _en(fila, "artist");
+            std::string nombre = _texto(a, "#text");
+            if (nombre.empty()) nombre = _texto(a, "name");
+            if (recortado_bajo(nombre) == del_artista) return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+struct Hallazgo {
+    Json fila;
+    long long reproducciones;
+    long long desde;
+};
+
+// The most played item of the 12-month list first heard within the last year, if any.
+std::optional<Hallazgo> nuevo_este_anio(const Config& cfg, bool discos) {
+    const char* metodo = discos ? "user.gettopalbums" : "user.gettopartists";
+    const char* a = discos ? "topalbums" : "topartists";
+    const char* b = discos ? "album" : "artist";
+    auto identidad = [discos](const Json& fila) {
+        return discos ? _texto(_en(fila, "artist"), "name") + "|" + _texto(fila, "name")
+                      : _texto(fila, "name");
+    };
+    auto anio = _filas(_pedir(cfg, metodo, {{"period", "12month"}, {"limit", "200"}}), a, b);
+    auto total = _filas(
+        _pedir(cfg, metodo, {{"period", "overall"}, {"limit", discos ? "400" : "1000"}}), a, b);
+    std::map<std::string, long long> de_siempre;
+    for (const auto& fila : total) de_siempre[identidad(fila)] = _entero(_en(fila, "playcount"));
+
+    std::vector<std::pair<long long, const Json*>> candidatos;
+    for (const auto& fila : anio) {
+        const long long n = _entero(_en(fila, "playcount"));
+        auto it = de_siempre.find(identidad(fila));
+        const long long global = it == de_siempre.end() ? n : it->second;
+        if (global == 0) continue;
+        if (100 * n >= 95 * global) candidatos.emplace_back(n, &fila);
+    }
+    std::stable_sort(candidatos.begin(), candidatos.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    const long long limite = ahora() - UN_ANIO;
+    for (size_t i = 0; i < candidatos.size() && i < 5; ++i) {
+        const Json& fila = *candidatos[i].second;
+        auto fecha =
+            discos ? primera_escucha(cfg, _texto(_en(fila, "artist"), "name"), _texto(fila, "name"))
+                   : primera_escucha(cfg, _texto(fila, "name"));
+        if (fecha && *fecha >= limite) return Hallazgo{fila, candidatos[i].first, *fecha};
+    }
+    return std::nullopt;
+}
+
+std::optional<ItemNuevo> desde_cache(const std::string& clave) {
+    auto d = _vigente(clave);
+    if (!d) return std::nullopt;
+    try {
+        return d->get<ItemNuevo>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+int hora_local(long long t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    return tm.tm_hour;
+}
+
+}  // namespace
+
+std::vector<std::pair<long long, long long>> _semanas(const Config& cfg, long long ahora_s) {
+    std::vector<std::pair<long long, long long>> semanas;
+    for (const auto& fila :
+         _filas(_pedir(cfg, "user.getweeklychartlist"), "weeklychartlist", "chart")) {
+        const long long desde = _entero(_en(fila, "from")), hasta = _entero(_en(fila, "to"));
+        if (hasta >= ahora_s - UN_ANIO) semanas.emplace_back(desde, hasta);
+    }
+    return semanas;
+}
+
+std::optional<long long> primera_escucha(const Config& cfg, const std::string& nombre,
+                                         const std::optional<std::string>& album) {
+    auto semanas = _semanas(cfg, ahora());
+    if (semanas.empty()) return std::nullopt;
+    long long bajo = 0, alto = static_cast<long long>(semanas.size()) - 1;
+    std::optional<long long> hallada;
+    while (bajo <= alto) {
+        const long long medio = (bajo + alto) / 2;
+        if (aparece(cfg, semanas[medio], nombre, album)) {
+            hallada = medio;
+            alto = medio - 1;
+        } else {
+            bajo = medio + 1;
+        }
+    }
+    if (!hallada) return std::nullopt;
+    return semanas[*hallada].first;
+}
+
+std::optional<ItemNuevo> artista_nuevo(const Config& cfg) {
+    if (auto c = desde_cache("artista_nuevo")) return c;
+    std::optional<ItemNuevo> item;
+    if (auto h = nuevo_este_anio(cfg, false)) {
+        const std::string nombre = _texto(h->fila, "name");
+        if (auto foto = foto_de_banda(nombre, &cfg))
+            item = ItemNuevo{nombre, "", h->reproducciones, h->desde, *foto};
+    }
+    _guardar("artista_nuevo", item ? Json(*item) : Json(nullptr));
+    return item;
+}
+
+std::optional<ItemNuevo> disco_nuevo(const Config& cfg) {
+    if (auto c = desde_cache("disco_nuevo")) return c;
+    std::optional<ItemNuevo> item;
+    if (auto h = nuevo_este_anio(cfg, true)) {
+        if (auto arte = _grande(_en(h->fila, "image")))
+            item = ItemNuevo{_texto(_en(h->fila, "artist"), "name"), _texto(h->fila, "name"),
+                             h->reproducciones, h->desde, *arte};
+    }
+    _guardar("disco_nuevo", item ? Json(*item) : Json(nullptr));
+    return item;
+}
+
+Horarios _histograma(const std::vector<long long>& cuentas, std::optional<long long> desde) {
+    Horarios h;
+    for (long long c : cuentas) h.total += c;
+    const long long t = h.total == 0 ? 1 : h.total;
+    for (int hora = 0; hora < 24; ++hora) {
+        const long long c = hora < static_cast<int>(cuentas.size()) ? cuentas[hora] : 0;
+        // 100c/t rounded to nearest, halves to even, in integers.
+        long long q = 100 * c / t, r = 100 * c % t;
+        if (2 * r > t || (2 * r == t && q % 2 == 1)) ++q;
+        h.franjas.push_back({hora, c, static_cast<int>(q)});
+    }
+    h.desde = desde;
+    return h;
+}
+
+Horarios horarios(const Config& cfg, const Avisar& avisar, const Dormir& dormir) {
+    if (auto d = _vigente("horarios")) {
+        try {
+            Horarios h = d->get<Horarios>();
+            if (h.franjas.size() == 24) return h;
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<long long> cuentas(24, 0);
+    std::optional<long long> desde;
+    for (int pagina = 1; pagina <= PAGINAS_HORARIOS; ++pagina) {
+        if (avisar) avisar(pagina, PAGINAS_HORARIOS, "");
+        auto pedir = [&] {
+            return _pedir(cfg, "user.getrecenttracks",
+                          {{"limit", "200"}, {"page", std::to_string(pagina)}});
+        };
+        Json r;
+        try {
+            r = pedir();
+        } catch (const std::exception&) {
+            if (dormir)
+                dormir(std::chrono::milliseconds(1500));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            try {
+                r = pedir();
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+        auto filas = _filas(r, "recenttracks", "track");
+        for (const auto& fila : filas) {
+            Json fecha = _en(fila, "date");
+            if (fecha.is_null()) continue;
+            long long t;
+            try {
+                t = _entero(_en(fecha, "uts"));
+            } catch (const std::exception&) {
+                continue;  // a play without a readable time cannot be placed on the clock
+            }
+            ++cuentas[hora_local(t)];
+            if (!desde || t < *desde) desde = t;
+        }
+        if (filas.size() < 200) break;
+    }
+    Horarios h = _histograma(cuentas, desde);
+    _guardar("horarios", Json(h));
+    return h;
+}
+
+}  // namespace lastfm_datos
