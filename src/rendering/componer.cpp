@@ -34,9 +34,11 @@ Imagen cuadrado_de(const Imagen& tapa) {
 }
 
 Imagen fondo_borroso(const Imagen& cuadrado) {
-    Imagen chica = imagen::desenfocar(imagen::redimensionar(cuadrado, 360, 360), 22);
+    Imagen chica = imagen::redimensionar(cuadrado, 360, 360);
+    imagen::desenfocar_en(chica, 22);
     // Rows 480..2079 of the 2560 x 2560 enlargement, without computing the others.
-    Imagen f = imagen::desenfocar(imagen::redimensionar_filas(chica, W, W, 480, 480 + H), 58);
+    Imagen f = imagen::redimensionar_filas(chica, W, W, 480, 480 + H);
+    imagen::desenfocar_en(f, 58);
     imagen::mezclar_color(f, OSCURO, 0.72);
     return f;
 }
@@ -46,17 +48,18 @@ Imagen fondo_borroso(const Imagen& cuadrado) {
 double vinetear_y_granular(Imagen& f) {
     Imagen mascara = imagen::nueva(W, H, Modo::L);
     imagen::elipse(mascara, -0.3 * W, -0.5 * H, 1.3 * W, 1.5 * H, imagen::gris(255));
-    mascara = imagen::desenfocar(mascara, 240);
-    const Imagen ruido = imagen::ruido_gaussiano(W, H, 5, 0x5EED);
+    imagen::desenfocar_en(mascara, 240);
+    const imagen::Ruido ruido(5, 0x5EED);
     std::uint8_t oscuro[256];
     for (int v = 0; v < 256; ++v)
         oscuro[v] = static_cast<std::uint8_t>(static_cast<float>(v + 0.55 * (0 - v)));
     std::vector<unsigned long long> sumas(H, 0);
     imagen::en_paralelo(H, [&](int y0, int y1) {
+        std::vector<std::uint8_t> r(W);
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* p = f.fila(y);
             const std::uint8_t* m = mascara.fila(y);
-            const std::uint8_t* r = ruido.fila(y);
+            ruido.fila(y, r.data(), W);
             unsigned long long suma = 0;
             for (int x = 0; x < W; ++x, p += 3) {
                 for (int k = 0; k < 3; ++k) {
@@ -84,7 +87,8 @@ void sombra_tapa(Imagen& f, int tx, int ty, int lado) {
     Imagen m = imagen::nueva(caja.ancho(), caja.alto(), Modo::L);
     imagen::rectangulo(m, x0 - caja.x0, y0 - caja.y0, x1 - caja.x0, y1 - caja.y0,
                        imagen::gris(190));
-    imagen::pintar(f, NEGRO, imagen::desenfocar(m, 42), caja.x0, caja.y0);
+    imagen::desenfocar_en(m, 42);
+    imagen::pintar(f, NEGRO, m, caja.x0, caja.y0);
 }
 
 struct Linea {
@@ -96,7 +100,9 @@ struct Linea {
 
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo& meta) {
     // 1-2. Cover square and accent.
-    const Imagen cuadrado = cuadrado_de(imagen::convertir(imagen::leer(ruta_tapa), Modo::RGB));
+    Imagen tapa = imagen::leer(ruta_tapa);
+    if (tapa.modo != Modo::RGB) tapa = imagen::convertir(tapa, Modo::RGB);
+    const Imagen cuadrado = tapa.ancho == tapa.alto ? std::move(tapa) : cuadrado_de(tapa);
     const imagen::Color acento = color_acento(cuadrado);
 
     // 3-6. Backdrop.
@@ -147,30 +153,39 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
     int y_pie = l_tema ? y_tema + l_tema->fuente.tam() + static_cast<int>(36 * e)
                        : y_album + l_album.fuente.tam() + static_cast<int>(40 * e);
 
-    // 16-20. The text layer.
-    Imagen capa = imagen::nueva(W, H, Modo::RGBA);
+    // 16-20. The text layer. It is transparent away from the text, so only the box around the
+    // text (with room for overhangs and the shadow's blur) is allocated; (ox, oy) is its corner.
+    const int paso_pie = fp.tam() + static_cast<int>(14 * e);
+    const int y_fin = y_pie + static_cast<int>(pie.size()) * paso_pie + fp.tam();
+    constexpr int MARGEN = 200;
+    const int ox = std::clamp(R - static_cast<int>(M) - MARGEN, 0, W),
+              oy = std::clamp(y_regla - MARGEN, 0, H);
+    Imagen capa = imagen::nueva(std::clamp(R + MARGEN, 0, W) - ox,
+                                std::clamp(y_fin + MARGEN, 0, H) - oy, Modo::RGBA);
     imagen::Color regla = acento;
     regla[3] = 255;
-    imagen::rectangulo(capa, R - static_cast<int>(150 * e), y_regla, R, y_regla + 2, regla);
-    dibujar_ls(capa, R - ancho_ls(l_artista.texto, l_artista.fuente, 9), y_artista, l_artista.texto,
-               l_artista.fuente, imagen::rgb(245, 246, 248, 255), 9);
-    l_album.fuente.dibujar(capa, R - ancho_ls(l_album.texto, l_album.fuente, 0), y_album,
+    imagen::rectangulo(capa, R - static_cast<int>(150 * e) - ox, y_regla - oy, R - ox,
+                       y_regla + 2 - oy, regla);
+    const double x_r = R - ox;
+    dibujar_ls(capa, x_r - ancho_ls(l_artista.texto, l_artista.fuente, 9), y_artista - oy,
+               l_artista.texto, l_artista.fuente, imagen::rgb(245, 246, 248, 255), 9);
+    l_album.fuente.dibujar(capa, x_r - ancho_ls(l_album.texto, l_album.fuente, 0), y_album - oy,
                            l_album.texto, regla);
     if (l_tema)
-        dibujar_ls(capa, R - ancho_ls(l_tema->texto, l_tema->fuente, 2), y_tema, l_tema->texto,
-                   l_tema->fuente, imagen::rgb(232, 236, 240, 225), 2);
+        dibujar_ls(capa, x_r - ancho_ls(l_tema->texto, l_tema->fuente, 2), y_tema - oy,
+                   l_tema->texto, l_tema->fuente, imagen::rgb(232, 236, 240, 225), 2);
     for (const auto& linea : pie) {
-        dibujar_ls(capa, R - ancho_ls(linea, fp, 5), y_pie, linea, fp,
+        dibujar_ls(capa, x_r - ancho_ls(linea, fp, 5), y_pie - oy, linea, fp,
                    imagen::rgb(255, 255, 255, 120), 5);
-        y_pie += fp.tam() + static_cast<int>(14 * e);
+        y_pie += paso_pie;
     }
 
     // 21. Soft shadow of the text (its alpha blurred, at 85 %), then the text itself.
     Imagen sombra = imagen::canal(capa, 3);
     imagen::desenfocar_mascara(sombra, 16);
     imagen::escalar(sombra, 0.85);
-    imagen::pintar(f, NEGRO, sombra);
-    imagen::componer_alfa(f, capa);
+    imagen::pintar(f, NEGRO, sombra, ox, oy);
+    imagen::componer_alfa(f, capa, ox, oy);
     return f;
 }
 

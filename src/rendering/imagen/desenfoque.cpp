@@ -27,16 +27,17 @@ double radio_caja(double sigma) {
 
 // Fixed-point weights of an extended box: `ww` for the 2l+1 full taps, `fw` for the two
 // fractional end taps, on a scale of 2^24.
+// (2l + 1) * ww + 2 * fw = 2^24, so 8-bit sums times these weights stay below 2^32.
 struct Caja1D {
     int l;
-    std::uint64_t ww, fw;
+    std::uint32_t ww, fw;
 };
 
 Caja1D caja_de(double r) {
     Caja1D c;
     c.l = static_cast<int>(r);
-    c.ww = static_cast<std::uint64_t>(static_cast<float>(1 << 24) / static_cast<float>(r * 2 + 1));
-    c.fw = ((1ull << 24) - (static_cast<std::uint64_t>(c.l) * 2 + 1) * c.ww) / 2;
+    c.ww = static_cast<std::uint32_t>(static_cast<float>(1 << 24) / static_cast<float>(r * 2 + 1));
+    c.fw = ((1u << 24) - (static_cast<std::uint32_t>(c.l) * 2 + 1) * c.ww) / 2;
     return c;
 }
 
@@ -44,51 +45,21 @@ inline int pinza(int i, int n) {
     return i < 0 ? 0 : i >= n ? n - 1 : i;
 }
 
-// One pass along a row of `n` pixels with `c` interleaved channels. `ext` is scratch space; the
-// row is copied into it with l + 1 repeated border pixels on each side so that the inner loop
-// needs no clamping.
-void pasada_fila(const std::uint8_t* in, std::uint8_t* out, int n, int c, const Caja1D& k,
-                 std::vector<std::uint8_t>& ext) {
-    const int borde = k.l + 1;
-    ext.resize(static_cast<std::size_t>(n + 2 * borde) * c);
-    for (int i = 0; i < n + 2 * borde; ++i) {
-        const std::uint8_t* p = in + static_cast<std::size_t>(pinza(i - borde, n)) * c;
-        for (int ch = 0; ch < c; ++ch) ext[static_cast<std::size_t>(i) * c + ch] = p[ch];
-    }
-    const std::uint8_t* e = ext.data() + static_cast<std::size_t>(borde) * c;  // e[x * c] = pixel x
-    std::uint64_t acc[4] = {0, 0, 0, 0};
-    for (int j = -k.l; j <= k.l; ++j)
-        for (int ch = 0; ch < c; ++ch) acc[ch] += e[j * c + ch];
-    const int atras = (-k.l - 1) * c, delante = (k.l + 1) * c, sale = -k.l * c;
-    for (int x = 0; x < n; ++x) {
-        const std::uint8_t* p = e + x * c;
-        for (int ch = 0; ch < c; ++ch) {
-            const std::uint64_t lejos = p[atras + ch] + p[delante + ch];
-            out[x * c + ch] =
-                static_cast<std::uint8_t>((acc[ch] * k.ww + lejos * k.fw + (1u << 23)) >> 24);
-            acc[ch] += p[delante + ch];
-            acc[ch] -= p[sale + ch];
-        }
-    }
-}
-
-// One pass down the columns [i0, i1) (byte offsets within a row) of an image of `filas` rows.
-void pasada_columnas(const std::uint8_t* in, std::uint8_t* out, std::size_t paso, int filas,
-                     std::size_t i0, std::size_t i1, const Caja1D& k,
-                     std::vector<std::uint32_t>& acc) {
-    const std::size_t n = i1 - i0;
-    acc.assign(n, 0);
-    auto fila = [&](int y) { return in + static_cast<std::size_t>(pinza(y, filas)) * paso + i0; };
+// One pass down a band of `ancho` bytes per row and `filas` rows, stored contiguously.
+FONDALIA_VECTORIAL void pasada_banda(const std::uint8_t* in, std::uint8_t* out, int ancho,
+                                     int filas, const Caja1D& k, std::uint32_t* acc) {
+    auto fila = [&](int y) { return in + static_cast<std::size_t>(pinza(y, filas)) * ancho; };
+    std::fill(acc, acc + ancho, 0u);
     for (int j = -k.l; j <= k.l; ++j) {
         const std::uint8_t* f = fila(j);
-        for (std::size_t i = 0; i < n; ++i) acc[i] += f[i];
+        for (int i = 0; i < ancho; ++i) acc[i] += f[i];
     }
     for (int y = 0; y < filas; ++y) {
         const std::uint8_t* a = fila(y - k.l - 1);
         const std::uint8_t* b = fila(y + k.l + 1);
         const std::uint8_t* sale = fila(y - k.l);
-        std::uint8_t* o = out + static_cast<std::size_t>(y) * paso + i0;
-        for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* o = out + static_cast<std::size_t>(y) * ancho;
+        for (int i = 0; i < ancho; ++i) {
             o[i] = static_cast<std::uint8_t>(
                 (acc[i] * k.ww + static_cast<std::uint64_t>(a[i] + b[i]) * k.fw + (1u << 23)) >>
                 24);
@@ -97,6 +68,9 @@ void pasada_columnas(const std::uint8_t* in, std::uint8_t* out, std::size_t paso
     }
 }
 
+// Bytes of each row that one column band takes: small enough for the band to stay in cache.
+constexpr int BANDA = 64;
+
 }  // namespace
 
 int alcance_desenfoque(double radio) {
@@ -104,39 +78,67 @@ int alcance_desenfoque(double radio) {
     return PASADAS * (static_cast<int>(radio_caja(radio)) + 1) + 1;
 }
 
-Imagen desenfocar(const Imagen& img, double radio) {
-    if (radio <= 0 || img.vacia()) return img;
+void desenfocar_en(Imagen& img, double radio) {
+    if (radio <= 0 || img.vacia()) return;
     const Caja1D k = caja_de(radio_caja(radio));
     const int c = img.canales();
-    Imagen out = img;
-    // Rows: all passes on one row while it is in cache.
-    en_paralelo(img.alto, [&](int f0, int f1) {
-        std::vector<std::uint8_t> ext;
-        for (int y = f0; y < f1; ++y) {
-            std::uint8_t* f = out.fila(y);
-            for (int p = 0; p < PASADAS; ++p) pasada_fila(f, f, img.ancho, c, k, ext);
-        }
-    });
-    // Columns: each thread takes a band of columns through every pass.
-    const std::size_t paso = static_cast<std::size_t>(img.ancho) * c;
-    std::vector<std::uint8_t> tmp(out.px.size());
+    // Rows: blocks of rows are transposed so that x runs down a band, blurred like columns
+    // (several rows at once, vectorisable), and transposed back.
+    const int por_bloque = std::max(1, BANDA / c);
+    const int bloques = (img.alto + por_bloque - 1) / por_bloque;
     en_paralelo(
-        static_cast<int>(paso),
-        [&](int c0, int c1) {
-            const std::size_t i0 = c0, i1 = c1;
-            std::vector<std::uint32_t> acc;
-            std::uint8_t* a = out.px.data();
-            std::uint8_t* b = tmp.data();
-            for (int p = 0; p < PASADAS; ++p) {
-                pasada_columnas(a, b, paso, img.alto, i0, i1, k, acc);
-                std::swap(a, b);
+        bloques,
+        [&](int b0, int b1) {
+            std::vector<std::uint8_t> a(static_cast<std::size_t>(BANDA) * img.ancho), b(a.size());
+            std::uint32_t acc[BANDA];
+            for (int bloque = b0; bloque < b1; ++bloque) {
+                const int y0 = bloque * por_bloque, filas = std::min(por_bloque, img.alto - y0),
+                          ancho = filas * c;
+                for (int r = 0; r < filas; ++r) {
+                    const std::uint8_t* f = img.fila(y0 + r);
+                    for (int x = 0; x < img.ancho; ++x)
+                        for (int ch = 0; ch < c; ++ch)
+                            a[static_cast<std::size_t>(x) * ancho + r * c + ch] = f[x * c + ch];
+                }
+                pasada_banda(a.data(), b.data(), ancho, img.ancho, k, acc);
+                pasada_banda(b.data(), a.data(), ancho, img.ancho, k, acc);
+                pasada_banda(a.data(), b.data(), ancho, img.ancho, k, acc);
+                for (int r = 0; r < filas; ++r) {
+                    std::uint8_t* f = img.fila(y0 + r);
+                    for (int x = 0; x < img.ancho; ++x)
+                        for (int ch = 0; ch < c; ++ch)
+                            f[x * c + ch] = b[static_cast<std::size_t>(x) * ancho + r * c + ch];
+                }
             }
-            // After an odd number of passes the result sits in `tmp`.
-            if (a != out.px.data())
-                for (int y = 0; y < img.alto; ++y)
-                    std::copy(a + y * paso + i0, a + y * paso + i1, out.px.data() + y * paso + i0);
         },
-        256);
+        1);
+    // Columns: bands of BANDA bytes copied out, passed three times, copied back.
+    const int paso = img.ancho * c;
+    const int bandas = (paso + BANDA - 1) / BANDA;
+    en_paralelo(
+        bandas,
+        [&](int b0, int b1) {
+            std::vector<std::uint8_t> a(static_cast<std::size_t>(BANDA) * img.alto), b(a.size());
+            std::uint32_t acc[BANDA];
+            for (int banda = b0; banda < b1; ++banda) {
+                const int i0 = banda * BANDA, ancho = std::min(BANDA, paso - i0);
+                for (int y = 0; y < img.alto; ++y)
+                    std::copy(img.fila(y) + i0, img.fila(y) + i0 + ancho,
+                              a.data() + static_cast<std::size_t>(y) * ancho);
+                pasada_banda(a.data(), b.data(), ancho, img.alto, k, acc);
+                pasada_banda(b.data(), a.data(), ancho, img.alto, k, acc);
+                pasada_banda(a.data(), b.data(), ancho, img.alto, k, acc);
+                for (int y = 0; y < img.alto; ++y)
+                    std::copy(b.data() + static_cast<std::size_t>(y) * ancho,
+                              b.data() + static_cast<std::size_t>(y + 1) * ancho, img.fila(y) + i0);
+            }
+        },
+        1);
+}
+
+Imagen desenfocar(const Imagen& img, double radio) {
+    Imagen out = img;
+    desenfocar_en(out, radio);
     return out;
 }
 
@@ -146,7 +148,9 @@ void desenfocar_mascara(Imagen& mascara, double radio) {
     const int r = alcance_desenfoque(radio) + 1;
     caja = {std::max(0, caja.x0 - r), std::max(0, caja.y0 - r),
             std::min(mascara.ancho, caja.x1 + r), std::min(mascara.alto, caja.y1 + r)};
-    pegar(mascara, desenfocar(recortar(mascara, caja), radio), caja.x0, caja.y0);
+    Imagen parte = recortar(mascara, caja);
+    desenfocar_en(parte, radio);
+    pegar(mascara, parte, caja.x0, caja.y0);
 }
 
 }  // namespace imagen

@@ -9,6 +9,8 @@ namespace imagen {
 
 // Blurred copy of `img` (any mode). Radius 0 or less returns a copy.
 Imagen desenfocar(const Imagen& img, double radio);
+// The same, in place (no full-size scratch image).
+void desenfocar_en(Imagen& img, double radio);
 
 // Blurs in place only the part of `img` that can change: the box of non-zero pixels of a
 // grey/RGBA mask grown by the blur's reach. The result equals `desenfocar` on the whole image

@@ -190,11 +190,11 @@ void componer_alfa(Imagen& dst, const Imagen& capa, int x, int y) {
     });
 }
 
-Imagen ruido_gaussiano(int ancho, int alto, double sigma, std::uint64_t semilla, double media_) {
+static const std::vector<float>& cuantiles_normales() {
     // Inverse-CDF table over 2^16 equiprobable cells: exact 8-bit quantiles, no per-pixel
     // transcendental functions (4 megapixels of grain per wallpaper).
-    static thread_local std::vector<float> cuantiles;
-    if (cuantiles.empty()) {
+    static const std::vector<float> cuantiles = [] {
+        std::vector<float> cuantiles;
         cuantiles.resize(65536);
         for (int i = 0; i < 65536; ++i) {
             const double p = (i + 0.5) / 65536.0;
@@ -226,24 +226,34 @@ Imagen ruido_gaussiano(int ancho, int alto, double sigma, std::uint64_t semilla,
             }
             cuantiles[i] = static_cast<float>(z);
         }
+        return cuantiles;
+    }();
+    return cuantiles;
+}
+
+Ruido::Ruido(double sigma, std::uint64_t semilla, double media_)
+    : tabla_(65536), semilla_(semilla) {
+    const auto& q = cuantiles_normales();
+    for (int i = 0; i < 65536; ++i) tabla_[i] = sat(media_ + sigma * q[i] + 0.5);
+}
+
+void Ruido::fila(int y, std::uint8_t* p, int ancho) const {
+    // splitmix64 seeded per row: the image does not depend on how rows are split.
+    std::uint64_t s = semilla_ * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(y) + 1;
+    for (int x = 0; x < ancho; x += 4) {
+        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        for (int k = 0; k < 4 && x + k < ancho; ++k) p[x + k] = tabla_[(z >> (16 * k)) & 0xFFFF];
     }
-    std::uint8_t tabla[65536];
-    for (int i = 0; i < 65536; ++i) tabla[i] = sat(media_ + sigma * cuantiles[i] + 0.5);
+}
+
+Imagen ruido_gaussiano(int ancho, int alto, double sigma, std::uint64_t semilla, double media_) {
+    const Ruido ruido(sigma, semilla, media_);
     Imagen out = nueva(ancho, alto, Modo::L);
     en_paralelo(alto, [&](int f0, int f1) {
-        for (int y = f0; y < f1; ++y) {
-            // splitmix64 seeded per row: the image does not depend on how rows are split.
-            std::uint64_t s = semilla * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(y) + 1;
-            std::uint8_t* p = out.fila(y);
-            for (int x = 0; x < ancho; x += 4) {
-                std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-                z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-                z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-                z ^= z >> 31;
-                for (int k = 0; k < 4 && x + k < ancho; ++k)
-                    p[x + k] = tabla[(z >> (16 * k)) & 0xFFFF];
-            }
-        }
+        for (int y = f0; y < f1; ++y) ruido.fila(y, out.fila(y), ancho);
     });
     return out;
 }

@@ -93,6 +93,18 @@ void componer_alfa(Imagen& dst, const Imagen& capa, int x = 0, int y = 0);
 Imagen ruido_gaussiano(int ancho, int alto, double sigma, std::uint64_t semilla = 1,
                        double media = 128.0);
 
+// Rows of that same noise one at a time, for kernels that add grain without holding the image.
+class Ruido {
+  public:
+    Ruido(double sigma, std::uint64_t semilla = 1, double media = 128.0);
+    // Row y of the noise image (ancho values).
+    void fila(int y, std::uint8_t* out, int ancho) const;
+
+  private:
+    std::vector<std::uint8_t> tabla_;  // 2^16 equiprobable 8-bit quantiles
+    std::uint64_t semilla_;
+};
+
 // Sum with scale and offset: clip((a + b) / escala + desplazamiento, 0, 255). Same sizes; a grey
 // `b` is added to every colour channel of `a`.
 Imagen sumar(const Imagen& a, const Imagen& b, double escala = 1.0, int desplazamiento = 0);

@@ -5,6 +5,13 @@
 #include <thread>
 #include <vector>
 
+// Hot loops get an AVX2 copy chosen at run time where the toolchain supports it (ELF ifuncs).
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define FONDALIA_VECTORIAL __attribute__((target_clones("avx2", "default")))
+#else
+#define FONDALIA_VECTORIAL
+#endif
+
 namespace imagen {
 
 // Work below this many rows stays on the calling thread: a thread costs more than it saves.

@@ -66,33 +66,58 @@ Pesos calcular_pesos(int entrada, int salida, int o0, int o1) {
     return p;
 }
 
-inline std::uint8_t recortar8(long long v) {
-    v >>= BITS;
-    return v < 0 ? 0 : v > 255 ? 255 : static_cast<std::uint8_t>(v);
+// One output row of the horizontal pass, for `c` channels.
+template <int c>
+FONDALIA_VECTORIAL void fila_horizontal(const std::uint8_t* s, std::uint8_t* d, int ancho,
+                                        const Pesos& p) {
+    for (int x = 0; x < ancho; ++x) {
+        const int* k = &p.k[static_cast<std::size_t>(x) * p.tam];
+        const std::uint8_t* q = s + static_cast<std::size_t>(p.inicio[x]) * c;
+        // 8-bit samples times 22-bit weights whose magnitudes sum to about 1 stay within int.
+        int acc[c];
+        for (int ch = 0; ch < c; ++ch) acc[ch] = 1 << (BITS - 1);
+        for (int t = 0; t < p.cuenta[x]; ++t, q += c)
+            for (int ch = 0; ch < c; ++ch) acc[ch] += q[ch] * k[t];
+        for (int ch = 0; ch < c; ++ch) {
+            const int v = acc[ch] >> BITS;
+            d[x * c + ch] = v < 0 ? 0 : v > 255 ? 255 : static_cast<std::uint8_t>(v);
+        }
+    }
 }
 
 // Horizontal pass over input rows [f0, f1).
 Imagen horizontal(const Imagen& img, int ancho, int f0, int f1) {
     const Pesos p = calcular_pesos(img.ancho, ancho, 0, ancho);
-    const int c = img.canales();
     Imagen out = nueva(ancho, f1 - f0, img.modo);
     en_paralelo(f1 - f0, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
-            const std::uint8_t* s = img.fila(f0 + y);
-            std::uint8_t* d = out.fila(y);
-            for (int x = 0; x < ancho; ++x) {
-                const int* k = &p.k[static_cast<std::size_t>(x) * p.tam];
-                const std::uint8_t* q = s + static_cast<std::size_t>(p.inicio[x]) * c;
-                for (int ch = 0; ch < c; ++ch) {
-                    long long acc = 1LL << (BITS - 1);
-                    for (int t = 0; t < p.cuenta[x]; ++t)
-                        acc += static_cast<long long>(q[t * c + ch]) * k[t];
-                    d[x * c + ch] = recortar8(acc);
-                }
+            switch (img.canales()) {
+                case 1:
+                    fila_horizontal<1>(img.fila(f0 + y), out.fila(y), ancho, p);
+                    break;
+                case 3:
+                    fila_horizontal<3>(img.fila(f0 + y), out.fila(y), ancho, p);
+                    break;
+                default:
+                    fila_horizontal<4>(img.fila(f0 + y), out.fila(y), ancho, p);
+                    break;
             }
         }
     });
     return out;
+}
+
+// acc += s * w over a row (8-bit samples times 22-bit weights summed over few taps stay
+// within int).
+FONDALIA_VECTORIAL void acumular(int* acc, const std::uint8_t* s, int w, int n) {
+    for (int i = 0; i < n; ++i) acc[i] += s[i] * w;
+}
+
+FONDALIA_VECTORIAL void volcar(std::uint8_t* d, const int* acc, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int v = acc[i] >> BITS;
+        d[i] = v < 0 ? 0 : v > 255 ? 255 : static_cast<std::uint8_t>(v);
+    }
 }
 
 // Vertical pass: output rows [o0, o1) of height `alto`; `img` holds input rows from `desde`.
@@ -105,17 +130,9 @@ Imagen vertical(const Imagen& img, int alto_entrada, int desde, int alto, int o0
         for (int y = a; y < b; ++y) {
             std::fill(acc.begin(), acc.end(), 1 << (BITS - 1));
             const int* k = &p.k[static_cast<std::size_t>(y) * p.tam];
-            for (int t = 0; t < p.cuenta[y]; ++t) {
-                const std::uint8_t* s = img.fila(p.inicio[y] + t - desde);
-                const int w = k[t];
-                // 8-bit samples times 22-bit weights summed over few taps stay within int.
-                for (int i = 0; i < fila; ++i) acc[i] += s[i] * w;
-            }
-            std::uint8_t* d = out.fila(y);
-            for (int i = 0; i < fila; ++i) {
-                const int v = acc[i] >> BITS;
-                d[i] = v < 0 ? 0 : v > 255 ? 255 : static_cast<std::uint8_t>(v);
-            }
+            for (int t = 0; t < p.cuenta[y]; ++t)
+                acumular(acc.data(), img.fila(p.inicio[y] + t - desde), k[t], fila);
+            volcar(out.fila(y), acc.data(), fila);
         }
     });
     return out;
