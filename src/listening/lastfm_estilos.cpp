@@ -120,8 +120,10 @@ std::string _presentable(const std::string& tag) {
     return salida;
 }
 
-std::vector<Tag> tags_de(const Config& cfg, const std::string& artista) {
-    Json cache = _leer(archivo());
+namespace {
+
+// tags_de over an already-read tag cache, which it keeps up to date with what it stores.
+std::vector<Tag> tags_en(const Config& cfg, const std::string& artista, Json& cache) {
     if (auto it = cache.find(artista); it != cache.end() && it->is_array()) {
         std::vector<Tag> tags;
         for (const auto& par : *it)
@@ -143,7 +145,15 @@ std::vector<Tag> tags_de(const Config& cfg, const std::string& artista) {
     Json lista = Json::array();
     for (const auto& [nombre, cuenta] : tags) lista.push_back(Json::array({nombre, cuenta}));
     _escribir(archivo(), Json{{artista, lista}});
+    cache[artista] = lista;
     return tags;
+}
+
+}  // namespace
+
+std::vector<Tag> tags_de(const Config& cfg, const std::string& artista) {
+    Json cache = _leer(archivo());
+    return tags_en(cfg, artista, cache);
 }
 
 std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& periodo, int n,
@@ -162,11 +172,12 @@ std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& period
     // the order in which floating-point sums were made.
     std::vector<std::pair<std::string, long long>> pesos;
     std::map<std::string, size_t> posicion;
+    Json cache = _leer(archivo());  // read once, not once per artist
     for (size_t i = 0; i < filas.size(); ++i) {
         const std::string nombre = _texto(filas[i], "name");
         const long long plays = _entero(_en(filas[i], "playcount"));
         if (avisar) avisar(static_cast<int>(i + 1), static_cast<int>(filas.size()), nombre);
-        for (const auto& [tag, cuenta] : tags_de(cfg, nombre)) {
+        for (const auto& [tag, cuenta] : tags_en(cfg, nombre, cache)) {
             if (!_es_estilo(tag)) continue;
             const std::string clave = clave_de(tag);
             auto [it, nuevo] = posicion.emplace(clave, pesos.size());

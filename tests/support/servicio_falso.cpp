@@ -136,6 +136,9 @@ ServicioFalso::ServicioFalso() : e_(std::make_unique<Estado>()) {
     // Enough for a test's worth of requests on one kept-alive connection.
     e_->servidor.set_keep_alive_max_count(100000);
     e_->servidor.set_keep_alive_timeout(1);
+    // Headers and body leave in separate writes: without this, Nagle's algorithm and the
+    // client's delayed ACK hold every reply ~40 ms.
+    e_->servidor.set_tcp_nodelay(true);
     e_->puerto = e_->servidor.bind_to_any_port("127.0.0.1");
     if (e_->puerto <= 0) throw std::runtime_error("el servicio falso no obtuvo un puerto");
     e_->hilo = std::thread([this] { e_->servidor.listen_after_bind(); });
