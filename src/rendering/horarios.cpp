@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <vector>
 
 #include "foundation/idiomas.hpp"
 #include "rendering/generar_fondos.hpp"
@@ -34,6 +36,18 @@ Imagen fondo_reloj() {
     return f;
 }
 
+// A pie slice as a polygon: the centre and its arc, finely divided (under 0.03 px from the true
+// arc at these radii). Only the slice's own bounds are scanned, unlike a full-disc sector fill.
+std::vector<imagen::Punto> cuna(int centro, int largo, double inicio) {
+    constexpr int PASOS = 32;
+    std::vector<imagen::Punto> v{{centro, centro}};
+    for (int i = 0; i <= PASOS; ++i) {
+        const double a = (inicio + GRADOS_BARRA * i / PASOS) * std::numbers::pi / 180;
+        v.emplace_back(centro + largo * std::cos(a), centro + largo * std::sin(a));
+    }
+    return v;
+}
+
 // Drawn at three times the size and reduced, so the wedges' edges are smooth.
 Imagen esfera(const std::vector<lastfm_datos::Franja>& filas, int r, long long pico,
               const Rgb& acento, int L) {
@@ -46,8 +60,7 @@ Imagen esfera(const std::vector<lastfm_datos::Franja>& filas, int r, long long p
         const imagen::Color c =
             imagen::rgb(static_cast<int>(acento[0] * b), static_cast<int>(acento[1] * b),
                         static_cast<int>(acento[2] * b), 210);
-        imagen::sector(e, M - largo, M - largo, M + largo, M + largo, inicio, inicio + GRADOS_BARRA,
-                       c);
+        imagen::poligono(e, cuna(M, largo, inicio), c);
     }
     const int hueco = RADIO_HUECO * Z;
     imagen::elipse(e, M - hueco, M - hueco, M + hueco, M + hueco, imagen::rgb(0, 0, 0, 0));
