@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
             guardar(*f, "artista_nuevo");
     }
     imagen::guardar_png(icono::dibujar(256), salida / "icono_256.png");
+    const auto [ico, png] = icono::guardar();
+    std::filesystem::copy_file(ico, salida / "icono.ico",
+                               std::filesystem::copy_options::overwrite_existing);
     for (int lado : {16, 24, 32, 48})
         imagen::guardar_png(icono::dibujar(lado),
                             salida / ("icono_" + std::to_string(lado) + ".png"));
