@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Fondalia on bundled sample data: builds the program, starts the sample listening world on
+# loopback, and runs engine passes with a temporary home and data folder. One pass while a track
+# plays makes the now-playing wallpaper; a few rotation passes make summary wallpapers. No
+# account and no network are needed, and the real desktop is left alone: a `poner_fondo` program
+# in the temporary data folder only notes what would have been set.
+#
+#   scripts/demo.sh                 # build, then the demo
+#   SIN_COMPILAR=1 scripts/demo.sh  # use what is already built (BIN, default build/bin)
+set -euo pipefail
+
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+cd "$raiz"
+if [[ -z "${SIN_COMPILAR:-}" ]]; then
+  cmake --preset default
+  cmake --build --preset default
+fi
+bin=$(cd "${BIN:-build/bin}" && pwd)
+
+demo=$(mktemp -d "${TMPDIR:-/tmp}/fondalia-demo.XXXXXX")
+home="$demo/home"
+appdata="$demo/appdata"
+datos="$appdata/Fondalia"
+mkdir -p "$home" "$datos"
+
+# The sample world writes servicios.json (every service -> loopback) into the data folder.
+"$bin/fondalia-mundo-falso" --carpeta "$datos" \
+  --sonando "Los Faroles del Sur|Marea Baja|Faro Roto" >"$demo/mundo.txt" 2>&1 &
+mundo=$!
+trap 'kill "$mundo" 2>/dev/null || true; wait "$mundo" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  [[ -s "$datos/mundo.url" ]] && break
+  sleep 0.1
+done
+[[ -s "$datos/mundo.url" ]] || { cat "$demo/mundo.txt" >&2; echo "el mundo de muestra no arranco" >&2; exit 1; }
+base=$(cat "$datos/mundo.url")
+
+# Instead of the desktop: note each wallpaper; no per-monitor setting.
+cat >"$datos/poner_fondo" <<'FIN'
+#!/bin/sh
+[ "$1" = "--monitores" ] && exit 1
+echo "$*" >> "$(dirname "$0")/fondos_puestos.txt"
+FIN
+chmod +x "$datos/poner_fondo"
+
+config() {  # modo, then the rotation items as a JSON list
+  cat >"$datos/config.json" <<FIN
+{
+  "usuario": "muestra",
+  "modo": "$1",
+  "interrumpir_en": "todos",
+  "fuentes": "segoe",
+  "idioma": "es",
+  "minutos_rotacion": 10,
+  "incluidos": $2
+}
+FIN
+}
+
+pasada() {
+  env -i HOME="$home" APPDATA="$appdata" PATH="$PATH" LANG=C.UTF-8 "$bin/fondalia" --una-vez
+}
+
+echo "== Mundo de muestra en $base"
+echo "== Pasada con un tema sonando (modo rotacion_interrumpida)"
+config rotacion_interrumpida '[]'
+pasada
+
+echo "== Pasadas de rotacion con fondos de resumen"
+config rotacion '["discos|overall|9", "sopa_generos|overall|150", "horarios|overall|1", "tema|1month|1"]'
+for _ in 1 2 3; do
+  # The rotation is due again at once (the interval would otherwise be 10 minutes); the rest
+  # of the state stays, so the pass never repeats the wallpaper that is up.
+  if [[ -f "$datos/estado_now_playing.json" ]]; then
+    sed -i 's/"ultima_rotacion": *[0-9.eE+-]*/"ultima_rotacion": 0/' "$datos/estado_now_playing.json"
+  fi
+  pasada
+done
+
+echo
+echo "Fondos generados:"
+find "$home/Pictures/Fondalia" -name '*.jpg' -printf '  %p\n' | sort
+echo "Registro: $datos/now_playing.log"
+echo "Puestos en el escritorio (simulado): $datos/fondos_puestos.txt"
