@@ -3,6 +3,7 @@
 // user. The stored text says which of the two holds its key, so reading never guesses.
 #include "desktop/linux/proteccion_linux.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libsecret/secret.h>
 #include <openssl/evp.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "desktop/proteccion.hpp"
@@ -86,31 +88,56 @@ std::optional<Clave> clave_de_texto(const char* texto) {
     return c;
 }
 
+// libsecret (with GLib and GIO under it) is opened only when a secret is needed: linking it would
+// make every engine pass pay for loading it. Nothing when the library is not installed.
+struct LibSecret {
+    decltype(&::secret_password_lookup_sync) lookup = nullptr;
+    decltype(&::secret_password_store_sync) store = nullptr;
+    decltype(&::secret_password_free) free = nullptr;
+    decltype(&::g_error_free) error_free = nullptr;
+};
+
+const LibSecret* libsecret() {
+    static LibSecret l;
+    static bool hay = false;
+    static std::once_flag una;
+    std::call_once(una, [] {
+        void* lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) return;
+        l.lookup = reinterpret_cast<decltype(l.lookup)>(dlsym(lib, "secret_password_lookup_sync"));
+        l.store = reinterpret_cast<decltype(l.store)>(dlsym(lib, "secret_password_store_sync"));
+        l.free = reinterpret_cast<decltype(l.free)>(dlsym(lib, "secret_password_free"));
+        l.error_free = reinterpret_cast<decltype(l.error_free)>(dlsym(lib, "g_error_free"));
+        hay = l.lookup && l.store && l.free && l.error_free;
+    });
+    return hay ? &l : nullptr;
+}
+
 // The keyring's key; with `crear`, one is made and stored when the keyring has none. Nothing
 // when no keyring answers.
 std::optional<Clave> clave_de_llavero(bool crear) {
     if (!hay_bus_de_sesion()) return std::nullopt;
+    const LibSecret* ls = libsecret();
+    if (ls == nullptr) return std::nullopt;
     GError* error = nullptr;
-    gchar* guardada =
-        secret_password_lookup_sync(esquema(), nullptr, &error, "uso", "clave", nullptr);
+    gchar* guardada = ls->lookup(esquema(), nullptr, &error, "uso", "clave", nullptr);
     if (error) {
-        g_error_free(error);
+        ls->error_free(error);
         return std::nullopt;
     }
     if (guardada) {
         auto c = clave_de_texto(guardada);
-        secret_password_free(guardada);
+        ls->free(guardada);
         if (c || !crear) return c;
     }
     if (!crear) return std::nullopt;
     Clave nueva;
     if (RAND_bytes(nueva.data(), static_cast<int>(nueva.size())) != 1) return std::nullopt;
     std::string texto = a_base64(std::string(nueva.begin(), nueva.end()));
-    gboolean ok =
-        secret_password_store_sync(esquema(), SECRET_COLLECTION_DEFAULT, "Fondalia", texto.c_str(),
-                                   nullptr, &error, "uso", "clave", nullptr);
+    gboolean ok = ls->store(esquema(), SECRET_COLLECTION_DEFAULT, "Fondalia", texto.c_str(),
+                            nullptr, &error, "uso", "clave", nullptr);
     OPENSSL_cleanse(texto.data(), texto.size());
-    if (error) g_error_free(error);
+    if (error) ls->error_free(error);
     if (!ok) return std::nullopt;
     return nueva;
 }
