@@ -24,7 +24,7 @@ inline std::filesystem::path preparar_carpeta(const std::string& nombre) {
     return raiz;
 }
 
-// A colourful 600 x 600 cover, different for every seed.
+// A colourful 600 x 600 cover, different for every semilla.
 inline imagen::Imagen tapa(unsigned semilla) {
     std::mt19937 azar(semilla);
     auto r = [&](int n) { return static_cast<int>(azar() % static_cast<unsigned>(n)); };

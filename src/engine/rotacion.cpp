@@ -36,7 +36,7 @@ std::optional<fs::path> curado_al_azar() {
         if (es_jpg(it->path()) && it->is_regular_file(ec)) fotos.push_back(it->path());
     }
     if (fotos.empty()) return std::nullopt;
-    std::sort(fotos.begin(), fotos.end());  // the directory's order would make a seed meaningless
+    std::sort(fotos.begin(), fotos.end());  // the directory's order would make a fixed semilla meaningless
     std::uniform_int_distribution<std::size_t> cual(0, fotos.size() - 1);
     return fotos[cual(azar())];
 }
@@ -104,7 +104,7 @@ std::mt19937_64& azar() {
 }
 
 void sembrar(std::uint64_t semilla) {
-    azar().seed(semilla);
+    azar() = std::mt19937_64{semilla};
 }
 
 std::vector<std::string> items_de_rotacion(const Config& cfg) {

@@ -17,7 +17,7 @@ from PIL import Image, ImageDraw, ImageFilter
 
 def entrada():
     """A 160x120 picture with gradients, hard edges, soft blobs and fine detail."""
-    random.seed(11)
+    azar = random.Random(11)
     img = Image.new("RGB", (160, 120))
     px = img.load()
     for y in range(120):
@@ -25,9 +25,9 @@ def entrada():
             px[x, y] = (x * 255 // 159, y * 255 // 119, (x + y) * 255 // 278)
     d = ImageDraw.Draw(img)
     for _ in range(14):
-        x, y, r = random.randrange(160), random.randrange(120), random.randrange(6, 40)
+        x, y, r = azar.randrange(160), azar.randrange(120), azar.randrange(6, 40)
         d.ellipse((x - r, y - r, x + r, y + r),
-                  fill=(random.randrange(256), random.randrange(256), random.randrange(256)))
+                  fill=(azar.randrange(256), azar.randrange(256), azar.randrange(256)))
     d.rectangle((10, 80, 60, 110), fill=(250, 250, 240))
     for i in range(0, 160, 4):
         d.line((i, 0, i, 12), fill=(0, 0, 0))
