@@ -140,6 +140,7 @@ MundoFalso::MundoFalso(const std::filesystem::path& datos, int puerto)
         e_->manejar(req, res);
     };
     e_->servidor.Get(".*", manejar);
+    e_->servidor.set_tcp_nodelay(true);  // replies go out at once, not after a delayed ACK
     e_->servidor.set_keep_alive_max_count(100000);
     e_->servidor.set_keep_alive_timeout(1);
     if (puerto > 0) {

@@ -1,0 +1,133 @@
+// The engine's now-playing pass as the scheduled task runs it: `fondalia --una-vez` as its own
+// process against the sample world on loopback.
+//   - Misma: the same track still playing (the pass every two minutes during one track). Goal:
+//     <= 20 ms of process time and exactly one request.
+//   - Nueva: a new track of an album whose metadata and cover are cached. Goal: <= 0.3 s.
+// Reported time is wall time per pass; counters: the child's CPU time and requests per pass.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "desktop/linux/proceso.hpp"
+#include "engine/now_playing.hpp"
+#include "foundation/rutas.hpp"
+#include "mundo/mundo_falso.hpp"
+#include "net/servicios.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double cpu_hijos() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+           u.ru_stime.tv_usec / 1e6;
+}
+
+void escribir(const fs::path& p, const std::string& t) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << t;
+}
+
+struct Banco {
+    fs::path raiz = fs::temp_directory_path() / ("fondalia-bench-" + std::to_string(::getpid()));
+    fs::path datos = raiz / "appdata" / "Fondalia";
+    mundo::MundoFalso mundo{FONDALIA_MUNDO};
+
+    Banco() {
+        escribir(datos / "servicios.json", mundo.servicios_json());
+        escribir(datos / "config.json",
+                 R"({"usuario": "muestra", "modo": "rotacion_interrumpida", "incluidos": []})");
+        // No desktop here: a setter that accepts everything.
+        escribir(datos / "poner_fondo", "#!/bin/sh\nexit 0\n");
+        fs::permissions(datos / "poner_fondo", fs::perms::owner_all);
+    }
+    ~Banco() {
+        std::error_code ec;
+        fs::remove_all(raiz, ec);
+    }
+
+    bool pasada() {
+        const auto r =
+            proceso::ejecutar({"env", "-i", "HOME=" + (raiz / "home").string(),
+                               "APPDATA=" + (raiz / "appdata").string(), "PATH=/usr/bin:/bin",
+                               std::string(FONDALIA_BIN) + "/fondalia", "--una-vez"},
+                              60);
+        return r.estado == 0;
+    }
+};
+
+// Runs `pasada` per iteration, timing each by hand so that the setup between passes is left out.
+template <class Antes>
+void medir(benchmark::State& state, Banco& b, Antes antes) {
+    double cpu = 0;
+    std::size_t pedidos = 0;
+    for (auto _ : state) {
+        antes();
+        b.mundo.olvidar();
+        const double c0 = cpu_hijos();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!b.pasada()) state.SkipWithError("la pasada fallo");
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        cpu += cpu_hijos() - c0;
+        pedidos += b.mundo.cuantos();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = 1000 * cpu / n;
+    state.counters["peticiones"] = static_cast<double>(pedidos) / n;
+}
+
+void Misma(benchmark::State& state) {
+    Banco b;
+    b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora"});
+    if (!b.pasada()) state.SkipWithError("la primera pasada fallo");
+    medir(state, b, [] {});
+}
+BENCHMARK(Misma)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void Nueva(benchmark::State& state) {
+    Banco b;
+    b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora"});
+    if (!b.pasada()) state.SkipWithError("la primera pasada fallo");  // metadata and cover cached
+    int n = 0;
+    medir(state, b, [&] {
+        b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora " + std::to_string(++n)});
+    });
+}
+BENCHMARK(Nueva)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The same two passes inside this process: the pass's own cost, without starting a process
+// (loading the program and its libraries takes about 35 ms of CPU on a small virtual machine).
+void EnProceso(benchmark::State& state) {
+    Banco b;
+    b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora"});
+    if (!b.pasada()) state.SkipWithError("la primera pasada fallo");
+    rutas::fijar(rutas::en_carpeta(b.datos, b.raiz / "home" / "Pictures"));
+    servicios::recargar();
+    const bool nueva = state.range(0) == 1;
+    int n = 0;
+    std::size_t pedidos = 0;
+    for (auto _ : state) {
+        if (nueva)
+            b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Otra " + std::to_string(++n)});
+        b.mundo.olvidar();
+        const auto t0 = std::chrono::steady_clock::now();
+        now_playing::una_vez(now_playing::cargar_config());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        pedidos += b.mundo.cuantos();
+    }
+    state.counters["peticiones"] =
+        static_cast<double>(pedidos) / static_cast<double>(state.iterations());
+}
+BENCHMARK(EnProceso)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+}  // namespace
+
+BENCHMARK_MAIN();
