@@ -9,6 +9,7 @@
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/fuentes.hpp"
+#include "rendering/curados.hpp"
 #include "rendering/generar_fondos.hpp"
 
 namespace now_playing {
@@ -24,21 +25,6 @@ std::string texto_o(const Config* cfg, const char* k, const char* si_vacio) {
             return it->get<std::string>();
     }
     return si_vacio;
-}
-
-// Writes the image beside its final name and renames it into place, so that a failed write
-// (a full disk) never leaves a broken file that later passes would take as made.
-void guardar_entero(const imagen::Imagen& fondo, const fs::path& destino) {
-    fs::path tmp = destino;
-    tmp += ".tmp";
-    try {
-        generar_fondos::guardar(fondo, tmp);
-        fs::rename(tmp, destino);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        throw;
-    }
 }
 
 }  // namespace
@@ -86,7 +72,7 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
     // do not all share one cached cover.
     const fs::path tapa =
         generar_fondos::bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
-    guardar_entero(generar_fondos::componer(tapa, registro_tema), destino);
+    generar_fondos::guardar_entero(generar_fondos::componer(tapa, registro_tema), destino);
     registro::registrar("    fondo nuevo: " + texto_de(destino.filename()) + " (" + meta->fuente +
                         ")");
     podar(rutas::AHORA(), LIMITE_AHORA_MB, destino);

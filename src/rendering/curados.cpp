@@ -35,13 +35,13 @@ std::string leer_todo(const fs::path& archivo) {
     return t;
 }
 
-// Written beside and renamed into place, so that a failed write leaves no broken file that a
-// later run would skip as done.
-void guardar_entero(const imagen::Imagen& img, const fs::path& destino) {
+}  // namespace
+
+void guardar_entero(const imagen::Imagen& fondo, const fs::path& destino) {
     fs::path tmp = destino;
     tmp += ".tmp";
     try {
-        guardar(img, tmp);
+        guardar(fondo, tmp);
         fs::rename(tmp, destino);
     } catch (...) {
         std::error_code ec;
@@ -49,8 +49,6 @@ void guardar_entero(const imagen::Imagen& img, const fs::path& destino) {
         throw;
     }
 }
-
-}  // namespace
 
 std::vector<Fila> leer_lista(const fs::path& archivo) {
     std::vector<Fila> filas;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "rendering/imagen/imagen.hpp"
+
 namespace generar_fondos {
 
 // One row of the list: an artist and, possibly, an album.
@@ -32,6 +34,10 @@ struct OpcionesLote {
     // The pause after every row that got to composing; empty: a quarter of a second.
     std::function<void()> esperar;
 };
+
+// Saves a wallpaper (as `guardar` does) beside its final name and renames it into place, so that
+// a failed write (a full disk) never leaves a broken file that a later run would take as made.
+void guardar_entero(const imagen::Imagen& fondo, const std::filesystem::path& destino);
 
 // Runs the batch, printing its progress to `out`. Returns the number of rows done. Raises only
 // when the list cannot be read or the manifest cannot be written; a row's failure is printed.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -14,22 +13,6 @@
 namespace mundo {
 
 namespace {
-
-// "a=1&b=x+y" -> {{"a","1"},{"b","x y"}}, in the order sent.
-http::Pares descomponer(const std::string& texto) {
-    http::Pares out;
-    std::stringstream s(texto);
-    std::string trozo;
-    while (std::getline(s, trozo, '&')) {
-        if (trozo.empty()) continue;
-        const size_t igual = trozo.find('=');
-        out.emplace_back(httplib::detail::decode_url(trozo.substr(0, igual), true),
-                         igual == std::string::npos
-                             ? std::string()
-                             : httplib::detail::decode_url(trozo.substr(igual + 1), true));
-    }
-    return out;
-}
 
 const char* const SERVICIOS[][2] = {{"lastfm", "lastfm"},       {"itunes", "itunes"},
                                     {"deezer", "deezer"},       {"musicbrainz", "musicbrainz"},
@@ -106,8 +89,7 @@ struct MundoFalso::Estado {
     void manejar(const httplib::Request& req, httplib::Response& res) {
         Pedido p;
         p.metodo = req.method;
-        const size_t q = req.target.find('?');
-        if (q != std::string::npos) p.consulta = descomponer(req.target.substr(q + 1));
+        for (const auto& [k, v] : req.params) p.consulta.emplace_back(k, v);  // decoded by httplib
         const std::string& ruta = req.path;
         const size_t barra = ruta.find('/', 1);
         p.servicio = ruta.substr(1, barra == std::string::npos ? std::string::npos : barra - 1);
