@@ -9,7 +9,7 @@
 #include "engine/reloj.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/texto.hpp"
-#include "listening/spotify.hpp"
+#include "listening/datos.hpp"
 #include "net/http.hpp"
 #include "net/servicios.hpp"
 
@@ -104,7 +104,7 @@ std::optional<Actual> leer_sonando(const json& respuesta) {
 
 std::optional<Actual> sonando(const Config& cfg) {
     if (texto_cfg(cfg, "servicio") == "spotify") {
-        const auto t = spotify::sonando(cfg);
+        const auto t = datos::sonando(cfg);
         if (!t) return std::nullopt;
         return Actual{texto::recortar_blancos(std::get<0>(*t)),
                       texto::recortar_blancos(std::get<1>(*t)),
