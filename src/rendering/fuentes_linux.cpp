@@ -53,4 +53,14 @@ const std::vector<JuegoNombrado>& POR_ESCRITURA() {
     return j;
 }
 
+const std::vector<imagen::Respaldo>& RESPALDOS() {
+    // Noto CJK (every face holds kana, Hangul and Han; the Japanese one is taken), then wide
+    // general faces for other alphabets and symbols.
+    static const std::vector<imagen::Respaldo> r = {
+        {CJK_R, 0},
+        {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 0},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
+    return r;
+}
+
 }  // namespace generar_fondos

@@ -1,6 +1,8 @@
 // Typeface sets, content area, letter-spaced text, accent colour, names and the cover cache.
 #include "rendering/generar_fondos.hpp"
 
+#include <mutex>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -76,6 +78,8 @@ const ArchivoFuente& F_SEMI() {
 }
 
 imagen::Fuente cargar_fuente(const ArchivoFuente& archivo, int tam) {
+    static std::once_flag respaldos;
+    std::call_once(respaldos, [] { imagen::fijar_respaldos(RESPALDOS()); });
     return imagen::Fuente::cargar(archivo.ruta, tam, archivo.cara);
 }
 

@@ -51,6 +51,9 @@ using JuegoNombrado = std::pair<std::string, Juego>;
 const std::vector<JuegoNombrado>& JUEGOS();
 // Sets forced by the interface language's script ("japones", "chino", "coreano").
 const std::vector<JuegoNombrado>& POR_ESCRITURA();
+// Faces for the characters a set's fonts lack (names in another script than the interface
+// language's), tried in order.
+const std::vector<imagen::Respaldo>& RESPALDOS();
 // Sets whose fonts lack Cyrillic and Greek letters.
 inline const std::vector<std::string> SIN_CIRILICO = {"editorial"};
 inline constexpr const char* POR_DEFECTO = "segoe";

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rendering/imagen/imagen.hpp"
 
@@ -22,6 +23,17 @@ class ErrorFuente : public std::runtime_error {
 };
 
 struct CaraFuente;  // FreeType face + HarfBuzz font (internal)
+
+// A face that draws the characters a font lacks (names in another script than the chosen
+// typefaces cover: a Japanese artist on a wallpaper in Spanish).
+struct Respaldo {
+    std::filesystem::path ruta;
+    int cara = 0;
+};
+
+// The process-wide fallback faces, tried in order for each character the font has no glyph
+// for. Fonts loaded afterwards use them; a fallback that cannot be loaded is skipped.
+void fijar_respaldos(std::vector<Respaldo> respaldos);
 
 // A font file at one nominal pixel size. Cheap to copy (shared face). One font must not be used
 // from two threads at once.
