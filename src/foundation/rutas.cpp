@@ -56,13 +56,6 @@ const Ubicaciones*& vigentes() {
 
 }  // namespace
 
-fs::path carpeta_del_programa() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && !exe.empty()) return exe.parent_path();
-    return fs::current_path(ec);
-}
-
 Ubicaciones calcular(const fs::path& programa, const Entorno& entorno, const fs::path& home) {
     Ubicaciones u;
     u.PROGRAMA = programa;
