@@ -3,6 +3,7 @@
 // the right-aligned text with its own soft shadow.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "foundation/texto.hpp"
 #include "rendering/generar_fondos.hpp"
@@ -27,45 +28,61 @@ inline std::uint8_t mix255(int a, int b, int m) {
     return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
 }
 
-// Steps 1-3: the centred square of the cover, and the blurred, darkened backdrop made from it.
+// Step 1: the centred square of the cover.
 Imagen cuadrado_de(const Imagen& tapa) {
     const int w = tapa.ancho, h = tapa.alto, s = std::min(w, h);
     return imagen::recortar(tapa, {(w - s) / 2, (h - s) / 2, (w + s) / 2, (h + s) / 2});
 }
 
+// Step 3 up to the blend toward the dark colour, which the next sweep applies.
 Imagen fondo_borroso(const Imagen& cuadrado) {
     Imagen chica = imagen::redimensionar(cuadrado, 360, 360);
     imagen::desenfocar_en(chica, 22);
     // Rows 480..2079 of the 2560 x 2560 enlargement, without computing the others.
-    Imagen f = imagen::redimensionar_filas(chica, W, W, 480, 480 + H);
-    imagen::desenfocar_en(f, 58);
-    imagen::mezclar_color(f, OSCURO, 0.72);
-    return f;
+    return imagen::redimensionar_desenfocado(chica, W, W, 480, 480 + H, 58);
 }
 
-// Steps 4-5 in one sweep: vignette (the backdrop mixed by the blurred ellipse with a copy
-// darkened to 45 %), then the grain; returns the mean 8-bit luma for step 6.
-double vinetear_y_granular(Imagen& f) {
+// Step 4's mask, or nothing when it is 255 everywhere: the ellipse reaches past the canvas's
+// corners, and a blur that repeats the edges keeps a uniform mask uniform, so the mix would
+// return the backdrop unchanged.
+std::optional<Imagen> mascara_vineta() {
+    constexpr double x0 = -0.3 * W, y0 = -0.5 * H, x1 = 1.3 * W, y1 = 1.5 * H;
+    if (imagen::elipse_cubre(x0, y0, x1, y1, W, H)) return std::nullopt;
     Imagen mascara = imagen::nueva(W, H, Modo::L);
-    imagen::elipse(mascara, -0.3 * W, -0.5 * H, 1.3 * W, 1.5 * H, imagen::gris(255));
+    imagen::elipse(mascara, x0, y0, x1, y1, imagen::gris(255));
     imagen::desenfocar_en(mascara, 240);
+    return mascara;
+}
+
+// One pixel of the sweep: blend toward the dark colour (`tabla`), vignette (`m`, mixing with
+// the copy darkened to 45 %), grain `r` added around 128 and clipped.
+inline std::uint8_t oscurecer_vinetear_granular(std::uint8_t v, const std::uint8_t* tabla,
+                                                const std::uint8_t* oscuro, int m, int r) {
+    v = tabla[v];
+    if (m != 255) v = mix255(v, oscuro[v], m);
+    return static_cast<std::uint8_t>(std::clamp(v + r - 128, 0, 255));
+}
+
+// The end of step 3 and steps 4-5 in one sweep; returns the mean 8-bit luma for step 6.
+double vinetear_y_granular(Imagen& f) {
+    const std::optional<Imagen> mascara = mascara_vineta();
+    const imagen::TablaMezcla tabla = imagen::tabla_mezcla(OSCURO, 0.72);
     const imagen::Ruido ruido(5, 0x5EED);
     std::uint8_t oscuro[256];
     for (int v = 0; v < 256; ++v)
         oscuro[v] = static_cast<std::uint8_t>(static_cast<float>(v + 0.55 * (0 - v)));
+    const std::vector<std::uint8_t> lleno(mascara ? 0 : W, 255);
     std::vector<unsigned long long> sumas(H, 0);
     imagen::en_paralelo(H, [&](int y0, int y1) {
         std::vector<std::uint8_t> r(W);
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* p = f.fila(y);
-            const std::uint8_t* m = mascara.fila(y);
+            const std::uint8_t* m = mascara ? mascara->fila(y) : lleno.data();
             ruido.fila(y, r.data(), W);
             unsigned long long suma = 0;
             for (int x = 0; x < W; ++x, p += 3) {
-                for (int k = 0; k < 3; ++k) {
-                    const int v = mix255(p[k], oscuro[p[k]], m[x]) + r[x] - 128;
-                    p[k] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-                }
+                for (int k = 0; k < 3; ++k)
+                    p[k] = oscurecer_vinetear_granular(p[k], tabla[k].data(), oscuro, m[x], r[x]);
                 suma += (p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 0x8000) >> 16;
             }
             sumas[y] = suma;

@@ -78,11 +78,11 @@ int alcance_desenfoque(double radio) {
     return PASADAS * (static_cast<int>(radio_caja(radio)) + 1) + 1;
 }
 
-void desenfocar_en(Imagen& img, double radio) {
+void desenfocar_filas_en(Imagen& img, double radio) {
     if (radio <= 0 || img.vacia()) return;
     const Caja1D k = caja_de(radio_caja(radio));
     const int c = img.canales();
-    // Rows: blocks of rows are transposed so that x runs down a band, blurred like columns
+    // Blocks of rows are transposed so that x runs down a band, blurred like columns
     // (several rows at once, vectorisable), and transposed back.
     const int por_bloque = std::max(1, BANDA / c);
     const int bloques = (img.alto + por_bloque - 1) / por_bloque;
@@ -112,7 +112,13 @@ void desenfocar_en(Imagen& img, double radio) {
             }
         },
         1);
-    // Columns: bands of BANDA bytes copied out, passed three times, copied back.
+}
+
+void desenfocar_columnas_en(Imagen& img, double radio) {
+    if (radio <= 0 || img.vacia()) return;
+    const Caja1D k = caja_de(radio_caja(radio));
+    const int c = img.canales();
+    // Bands of BANDA bytes copied out, passed three times, copied back.
     const int paso = img.ancho * c;
     const int bandas = (paso + BANDA - 1) / BANDA;
     en_paralelo(
@@ -134,6 +140,11 @@ void desenfocar_en(Imagen& img, double radio) {
             }
         },
         1);
+}
+
+void desenfocar_en(Imagen& img, double radio) {
+    desenfocar_filas_en(img, radio);
+    desenfocar_columnas_en(img, radio);
 }
 
 Imagen desenfocar(const Imagen& img, double radio) {

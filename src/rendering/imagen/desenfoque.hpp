@@ -11,6 +11,11 @@ namespace imagen {
 Imagen desenfocar(const Imagen& img, double radio);
 // The same, in place (no full-size scratch image).
 void desenfocar_en(Imagen& img, double radio);
+// Its two halves: along the rows (horizontal) and along the columns (vertical). Each commutes
+// with resampling in the other direction, so the row half can run before an enlargement's
+// vertical pass, on far fewer rows.
+void desenfocar_filas_en(Imagen& img, double radio);
+void desenfocar_columnas_en(Imagen& img, double radio);
 
 // Blurs in place only the part of `img` that can change: the box of non-zero pixels of a
 // grey/RGBA mask grown by the blur's reach. The result equals `desenfocar` on the whole image

@@ -149,6 +149,13 @@ void elipse(Imagen& img, double x0, double y0, double x1, double y1, std::option
     }
 }
 
+bool elipse_cubre(double x0, double y0, double x1, double y1, int ancho, int alto) {
+    // The ellipse is convex: holding the four corner pixels, it holds every pixel between them.
+    const Elipse e(x0, y0, x1, y1);
+    return ancho > 0 && alto > 0 && e.contiene(0, 0) && e.contiene(ancho - 1, 0) &&
+           e.contiene(0, alto - 1) && e.contiene(ancho - 1, alto - 1);
+}
+
 void sector(Imagen& img, double x0, double y0, double x1, double y1, double inicio, double fin,
             std::optional<Color> relleno, std::optional<Color> contorno, int ancho) {
     while (fin < inicio) fin += 360;

@@ -31,6 +31,8 @@ void rectangulo_redondeado(Imagen& img, int x0, int y0, int x1, int y1, int radi
 // Ellipse inscribed in the box.
 void elipse(Imagen& img, double x0, double y0, double x1, double y1, std::optional<Color> relleno,
             std::optional<Color> contorno = std::nullopt, int ancho = 1);
+// Whether the filled ellipse of that box covers every pixel of an ancho x alto image.
+bool elipse_cubre(double x0, double y0, double x1, double y1, int ancho, int alto);
 
 // Pie slice of the ellipse inscribed in the box, from angle `inicio` to `fin` in degrees,
 // measured clockwise from 3 o'clock (y grows downward).

@@ -130,14 +130,18 @@ void pintar(Imagen& dst, Color color, const Imagen& mascara, int x, int y) {
     });
 }
 
+TablaMezcla tabla_mezcla(Color color, double a) {
+    TablaMezcla tabla;
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 256; ++v)
+            tabla[k][v] = sat(static_cast<float>(v + a * (static_cast<int>(color[k]) - v)));
+    return tabla;
+}
+
 void mezclar_color(Imagen& img, Color color, double a) {
     const int c = img.canales();
     const int cc = c == 4 ? 3 : c;
-    // Table per channel: the blend only depends on the 8-bit input.
-    std::uint8_t tabla[4][256];
-    for (int k = 0; k < cc; ++k)
-        for (int v = 0; v < 256; ++v)
-            tabla[k][v] = sat(static_cast<float>(v + a * (static_cast<int>(color[k]) - v)));
+    const TablaMezcla tabla = tabla_mezcla(color, a);
     en_paralelo(img.alto, [&](int f0, int f1) {
         for (int y = f0; y < f1; ++y) {
             std::uint8_t* p = img.fila(y);

@@ -78,6 +78,10 @@ void pintar(Imagen& dst, Color color, const Imagen& mascara, int x = 0, int y = 
 
 // Blend toward a colour: dst = dst + a * (color - dst), truncated to 8 bits (alpha untouched).
 void mezclar_color(Imagen& img, Color color, double a);
+// The same blend as a table per channel (it only depends on the 8-bit input), for kernels that
+// fuse it with other per-pixel work: tabla[k][v] is channel k's result for the value v.
+using TablaMezcla = std::array<std::array<std::uint8_t, 256>, 3>;
+TablaMezcla tabla_mezcla(Color color, double a);
 
 // Blend of two images of the same size and mode: a + alfa * (b - a), truncated.
 Imagen mezclar(const Imagen& a, const Imagen& b, double alfa);

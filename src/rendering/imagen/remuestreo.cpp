@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "rendering/imagen/desenfoque.hpp"
 #include "rendering/imagen/paralelo.hpp"
 
 namespace imagen {
@@ -138,6 +139,17 @@ Imagen vertical(const Imagen& img, int alto_entrada, int desde, int alto, int o0
     return out;
 }
 
+// Input rows [desde, hasta) that output rows [fila0, fila1) of a resize to height `alto` read.
+std::pair<int, int> filas_leidas(int alto_entrada, int alto, int fila0, int fila1) {
+    const Pesos p = calcular_pesos(alto_entrada, alto, fila0, fila1);
+    int desde = alto_entrada, hasta = 0;
+    for (std::size_t i = 0; i < p.inicio.size(); ++i) {
+        desde = std::min(desde, p.inicio[i]);
+        hasta = std::max(hasta, p.inicio[i] + p.cuenta[i]);
+    }
+    return {desde, hasta};
+}
+
 }  // namespace
 
 Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, int fila1) {
@@ -145,13 +157,7 @@ Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, in
         throw std::invalid_argument("redimensionar: tamano vacio");
     fila0 = std::clamp(fila0, 0, alto);
     fila1 = std::clamp(fila1, fila0, alto);
-    // Input rows that the wanted output rows read.
-    const Pesos p = calcular_pesos(img.alto, alto, fila0, fila1);
-    int desde = img.alto, hasta = 0;
-    for (std::size_t i = 0; i < p.inicio.size(); ++i) {
-        desde = std::min(desde, p.inicio[i]);
-        hasta = std::max(hasta, p.inicio[i] + p.cuenta[i]);
-    }
+    const auto [desde, hasta] = filas_leidas(img.alto, alto, fila0, fila1);
     if (desde >= hasta) return nueva(ancho, fila1 - fila0, img.modo);
     const bool igual_ancho = ancho == img.ancho;
     const bool igual_alto = alto == img.alto;
@@ -161,6 +167,25 @@ Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, in
     // Horizontal first: the vertical pass then works on the narrower or wider rows only once.
     const Imagen h = horizontal(img, ancho, desde, hasta);
     return vertical(h, img.alto, desde, alto, fila0, fila1);
+}
+
+Imagen redimensionar_desenfocado(const Imagen& img, int ancho, int alto, int fila0, int fila1,
+                                 double radio) {
+    if (ancho <= 0 || alto <= 0 || img.vacia())
+        throw std::invalid_argument("redimensionar: tamano vacio");
+    fila0 = std::clamp(fila0, 0, alto);
+    fila1 = std::clamp(fila1, fila0, alto);
+    const auto [desde, hasta] = filas_leidas(img.alto, alto, fila0, fila1);
+    if (desde >= hasta) return nueva(ancho, fila1 - fila0, img.modo);
+    // The row blur acts along x only, so it commutes with the vertical pass: it runs on the
+    // input rows that the crop reads (a few hundred) instead of on every output row.
+    Imagen h = ancho == img.ancho ? recortar(img, {0, desde, ancho, hasta})
+                                  : horizontal(img, ancho, desde, hasta);
+    desenfocar_filas_en(h, radio);
+    Imagen out = alto == img.alto ? recortar(h, {0, fila0 - desde, ancho, fila1 - desde})
+                                  : vertical(h, img.alto, desde, alto, fila0, fila1);
+    desenfocar_columnas_en(out, radio);
+    return out;
 }
 
 Imagen redimensionar(const Imagen& img, int ancho, int alto) {

@@ -13,4 +13,10 @@ Imagen redimensionar(const Imagen& img, int ancho, int alto);
 // pixels as cropping the full resize, for a fraction of the work.
 Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, int fila1);
 
+// The same rows followed by a Gaussian blur of `radio` (as `desenfocar_en` on the result), with
+// the row half of the blur done before the enlargement's vertical pass. Equal to resizing then
+// blurring up to rounding (about a level), for much less work when enlarging.
+Imagen redimensionar_desenfocado(const Imagen& img, int ancho, int alto, int fila0, int fila1,
+                                 double radio);
+
 }  // namespace imagen
