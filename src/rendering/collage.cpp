@@ -42,9 +42,9 @@ Imagen _fondo_desde(const std::vector<Imagen>& imagenes, double oscuridad) {
     }
     using gf::H;
     using gf::W;
-    Imagen f = imagen::desenfocar(imagen::redimensionar_filas(mini, W, W, 480, 480 + H), 64);
+    Imagen f = imagen::redimensionar_desenfocado(mini, W, W, 480, 480 + H, 64);
     imagen::mezclar_color(f, imagen::rgb(0, 0, 0), oscuridad);
-    return con_grano(f, 5);
+    return con_grano(std::move(f), 5);
 }
 
 namespace {

@@ -157,10 +157,10 @@ void _rotulo_en(Imagen& img, const std::string& texto, int y) {
     imagen::componer_alfa(img, capa);
 }
 
-Imagen con_grano(const Imagen& fondo, double fuerza) {
+Imagen con_grano(Imagen fondo, double fuerza) {
     static std::mt19937_64 semillas{std::random_device{}()};
-    const Imagen ruido = imagen::ruido_gaussiano(fondo.ancho, fondo.alto, fuerza, semillas());
-    return imagen::sumar(fondo, ruido, 1.0, -128);
+    imagen::granular_en(fondo, fuerza, semillas());
+    return fondo;
 }
 
 std::string _clave_url(const std::string& url) {

@@ -57,7 +57,7 @@ void _rotulo(imagen::Imagen& capa, const std::string& texto, int y);
 void _rotulo_en(imagen::Imagen& img, const std::string& texto, int y);
 
 // Gaussian grain (standard deviation `fuerza`) added to every channel of a W x H image.
-imagen::Imagen con_grano(const imagen::Imagen& fondo, double fuerza = 5);
+imagen::Imagen con_grano(imagen::Imagen fondo, double fuerza = 5);
 
 // Path of the cached image of a URL (key "url" + MD5 of the URL). A failure of Last.fm's large
 // size "/770x0/" retries the "/300x300/" one; other failures raise.

@@ -32,7 +32,7 @@ Imagen _fondo_de_nube(const Rgb& acento) {
                        c);
     }
     mini = imagen::desenfocar(mini, 6);
-    return con_grano(imagen::desenfocar(imagen::redimensionar(mini, gf::W, gf::H), 120), 5);
+    return con_grano(imagen::redimensionar_desenfocado(mini, gf::W, gf::H, 0, gf::H, 120), 5);
 }
 
 namespace {

@@ -18,7 +18,15 @@ void tramo(Imagen& img, int y, int xa, int xb, const Color& c) {
     if (y < 0 || y >= img.alto) return;
     xa = std::max(xa, 0);
     xb = std::min(xb, img.ancho - 1);
-    for (int x = xa; x <= xb; ++x) poner(img, x, y, c);
+    if (xa > xb) return;
+    const int n = img.canales();
+    std::uint8_t* p = img.en(xa, y);
+    if (n == 1) {
+        std::fill(p, p + (xb - xa + 1), c[0]);
+        return;
+    }
+    for (int x = xa; x <= xb; ++x, p += n)
+        for (int k = 0; k < n; ++k) p[k] = c[k];
 }
 
 // Colours every pixel of the inclusive box whose centre satisfies `dentro`.

@@ -279,6 +279,21 @@ Imagen sumar(const Imagen& a, const Imagen& b, double escala, int desplazamiento
     return out;
 }
 
+void granular_en(Imagen& img, double sigma, std::uint64_t semilla) {
+    const Ruido ruido(sigma, semilla);
+    const int c = img.canales();
+    en_paralelo(img.alto, [&](int f0, int f1) {
+        std::vector<std::uint8_t> r(img.ancho);
+        for (int y = f0; y < f1; ++y) {
+            ruido.fila(y, r.data(), img.ancho);
+            std::uint8_t* p = img.fila(y);
+            for (int x = 0; x < img.ancho; ++x, p += c)
+                for (int k = 0; k < c; ++k)
+                    p[k] = static_cast<std::uint8_t>(std::clamp(p[k] + r[x] - 128, 0, 255));
+        }
+    });
+}
+
 double media(const Imagen& gris) {
     if (gris.px.empty()) return 0;
     unsigned long long s = 0;

@@ -113,6 +113,10 @@ class Ruido {
 // `b` is added to every colour channel of `a`.
 Imagen sumar(const Imagen& a, const Imagen& b, double escala = 1.0, int desplazamiento = 0);
 
+// Grain in place: the same pixels as sumar(img, ruido_gaussiano(img.ancho, img.alto, sigma,
+// semilla), 1.0, -128), one noise row at a time (no full-size noise image or copy).
+void granular_en(Imagen& img, double sigma, std::uint64_t semilla);
+
 // Mean of all pixels of a grey image (0 for an empty one).
 double media(const Imagen& gris);
 
