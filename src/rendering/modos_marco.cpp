@@ -152,9 +152,11 @@ void _rotulo(Imagen& capa, const std::string& texto, int y) {
 }
 
 void _rotulo_en(Imagen& img, const std::string& texto, int y) {
-    Imagen capa = imagen::nueva(img.ancho, img.alto, imagen::Modo::RGBA);
-    _rotulo(capa, texto, y);
-    imagen::componer_alfa(img, capa);
+    // A band of rows around the 24-pixel caption, not a full-size layer (16 MB to fill and scan).
+    const int y0 = std::clamp(y - 64, 0, img.alto), y1 = std::clamp(y + 128, y0, img.alto);
+    Imagen capa = imagen::nueva(img.ancho, y1 - y0, imagen::Modo::RGBA);
+    _rotulo(capa, texto, y - y0);
+    imagen::componer_alfa(img, capa, 0, y0);
 }
 
 Imagen con_grano(Imagen fondo, double fuerza) {

@@ -1,6 +1,7 @@
 // The image library against reference outputs, and its codecs, drawing and text basics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,34 @@ TEST(ImagenRemuestreo, CroppedRowsEqualTheFullResize) {
     EXPECT_EQ(psnr(redimensionar_filas(entrada, 300, 300, 90, 210),
                    recortar(completa, {0, 90, 300, 210})),
               99);
+}
+
+// The fused enlarge-and-blur moves the row blur before the vertical pass: it must match resizing
+// then blurring up to rounding, including the crop's edges (enlargement, crop, equal width).
+TEST(ImagenRemuestreo, EnlargeAndBlurMatchesResizeThenBlur) {
+    const Imagen entrada = leer(REFS / "entrada.png");
+    struct Caso {
+        int ancho, alto, f0, f1;
+        double radio;
+    };
+    for (const Caso c : {Caso{1280, 960, 0, 960, 40}, Caso{1280, 1280, 200, 1000, 58},
+                         Caso{160, 480, 100, 300, 12}}) {
+        Imagen esperada = redimensionar_filas(entrada, c.ancho, c.alto, c.f0, c.f1);
+        desenfocar_en(esperada, c.radio);
+        const Imagen r = redimensionar_desenfocado(entrada, c.ancho, c.alto, c.f0, c.f1, c.radio);
+        EXPECT_GE(psnr(r, esperada), 50.0) << c.ancho << "x" << c.alto;
+        int peor = 0;
+        for (std::size_t i = 0; i < r.px.size() && i < esperada.px.size(); ++i)
+            peor = std::max(peor, std::abs(r.px[i] - esperada.px[i]));
+        EXPECT_LE(peor, 2) << c.ancho << "x" << c.alto;
+    }
+}
+
+TEST(ImagenRuido, InPlaceGrainEqualsAddingTheNoiseImage) {
+    Imagen img = leer(REFS / "entrada.png");
+    const Imagen esperada = sumar(img, ruido_gaussiano(img.ancho, img.alto, 5, 77), 1.0, -128);
+    granular_en(img, 5, 77);
+    EXPECT_EQ(psnr(img, esperada), 99);
 }
 
 TEST(ImagenDesenfoque, MaskBlurOfAShapeEqualsTheWholeImageBlur) {
