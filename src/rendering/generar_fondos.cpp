@@ -283,8 +283,10 @@ void de_hls(double h, double l, double s, double& r, double& g, double& b) {
 }  // namespace
 
 imagen::Color color_acento(const imagen::Imagen& tapa) {
-    const imagen::Imagen rgb =
-        tapa.modo == imagen::Modo::RGB ? tapa : imagen::convertir(tapa, imagen::Modo::RGB);
+    // An RGB cover is read where it is: a copy of a large cover costs more than the reduction.
+    imagen::Imagen convertida;
+    if (tapa.modo != imagen::Modo::RGB) convertida = imagen::convertir(tapa, imagen::Modo::RGB);
+    const imagen::Imagen& rgb = tapa.modo == imagen::Modo::RGB ? tapa : convertida;
     const auto paleta = imagen::median_cut(imagen::redimensionar(rgb, 72, 72), 16);
     imagen::Color mejor = imagen::rgb(200, 200, 200);
     double puntos = -99;
