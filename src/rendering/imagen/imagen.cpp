@@ -36,13 +36,20 @@ Imagen nueva(int ancho, int alto, Modo modo, Color color) {
     Imagen img{ancho, alto, modo, {}};
     const int c = img.canales();
     img.px.resize(static_cast<std::size_t>(ancho) * alto * c);
-    if (color == Color{0, 0, 0, 0} || img.px.empty()) return img;
-    if (c == 1) {
+    if (img.px.empty()) return img;
+    if (c == 1 || color == Color{0, 0, 0, 0}) {
         std::fill(img.px.begin(), img.px.end(), color[0]);
         return img;
     }
     for (std::size_t i = 0; i < img.px.size(); i += c)
         for (int k = 0; k < c; ++k) img.px[i + k] = color[k];
+    return img;
+}
+
+Imagen sin_rellenar(int ancho, int alto, Modo modo) {
+    if (ancho < 0 || alto < 0) throw std::invalid_argument("tamano de imagen negativo");
+    Imagen img{ancho, alto, modo, {}};
+    img.px.resize(static_cast<std::size_t>(ancho) * alto * img.canales());
     return img;
 }
 

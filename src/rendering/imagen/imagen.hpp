@@ -9,6 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace imagen {
@@ -26,11 +30,50 @@ inline constexpr Color gris(int v) {
     return rgb(v, v, v, 255);
 }
 
+// Allocator whose resize leaves new bytes uninitialised: every producer of an image writes all of
+// its pixels (`nueva` fills explicitly), so zero-filling megabytes first would only cost a pass
+// and page faults taken serially on the calling thread.
+template <class T>
+struct SinIniciar : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = SinIniciar<U>;
+    };
+    SinIniciar() = default;
+    template <class U>
+    SinIniciar(const SinIniciar<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+};
+
+// The pixel bytes. Copies are one memcpy (an allocator with its own construct would otherwise
+// copy byte by byte).
+struct Pixeles : std::vector<std::uint8_t, SinIniciar<std::uint8_t>> {
+    using Base = std::vector<std::uint8_t, SinIniciar<std::uint8_t>>;
+    using Base::Base;
+    Pixeles() = default;
+    Pixeles(const Pixeles& o) : Base() { copiar(o); }
+    Pixeles(Pixeles&&) noexcept = default;
+    Pixeles& operator=(const Pixeles& o) {
+        if (this != &o) copiar(o);
+        return *this;
+    }
+    Pixeles& operator=(Pixeles&&) noexcept = default;
+
+  private:
+    void copiar(const Pixeles& o) {
+        resize(o.size());
+        if (!o.empty()) std::memcpy(data(), o.data(), o.size());
+    }
+};
+
 struct Imagen {
     int ancho = 0;
     int alto = 0;
     Modo modo = Modo::RGB;
-    std::vector<std::uint8_t> px;  // ancho * alto * canales()
+    Pixeles px;  // ancho * alto * canales()
 
     int canales() const { return static_cast<int>(modo); }
     bool vacia() const { return ancho <= 0 || alto <= 0; }
@@ -56,6 +99,8 @@ struct Caja {
 
 // A new image filled with `color`. Raises std::invalid_argument for negative sizes.
 Imagen nueva(int ancho, int alto, Modo modo, Color color = {0, 0, 0, 0});
+// An image whose pixels are left undefined, for producers that write every one of them.
+Imagen sin_rellenar(int ancho, int alto, Modo modo);
 
 // Mode conversion. RGB -> L uses luma 0.299/0.587/0.114 (rounded, 16-bit fixed point);
 // RGBA -> RGB drops alpha; L/RGB -> RGBA is opaque.
@@ -93,7 +138,7 @@ Imagen componer(const Imagen& a, const Imagen& b, const Imagen& mascara);
 void componer_alfa(Imagen& dst, const Imagen& capa, int x = 0, int y = 0);
 
 // Grey image of Gaussian noise centred on `media` with standard deviation `sigma`, clipped to
-// 0..255. The same starting value gives the same image.
+// 0..255. The same seed gives the same image.
 Imagen ruido_gaussiano(int ancho, int alto, double sigma, std::uint64_t semilla = 1,
                        double media = 128.0);
 

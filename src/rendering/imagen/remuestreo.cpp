@@ -89,7 +89,7 @@ FONDALIA_VECTORIAL void fila_horizontal(const std::uint8_t* s, std::uint8_t* d, 
 // Horizontal pass over input rows [f0, f1).
 Imagen horizontal(const Imagen& img, int ancho, int f0, int f1) {
     const Pesos p = calcular_pesos(img.ancho, ancho, 0, ancho);
-    Imagen out = nueva(ancho, f1 - f0, img.modo);
+    Imagen out = sin_rellenar(ancho, f1 - f0, img.modo);
     en_paralelo(f1 - f0, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             switch (img.canales()) {
@@ -125,7 +125,7 @@ FONDALIA_VECTORIAL void volcar(std::uint8_t* d, const int* acc, int n) {
 Imagen vertical(const Imagen& img, int alto_entrada, int desde, int alto, int o0, int o1) {
     const Pesos p = calcular_pesos(alto_entrada, alto, o0, o1);
     const int fila = img.ancho * img.canales();
-    Imagen out = nueva(img.ancho, o1 - o0, img.modo);
+    Imagen out = sin_rellenar(img.ancho, o1 - o0, img.modo);
     en_paralelo(o1 - o0, [&](int a, int b) {
         std::vector<int> acc(fila);
         for (int y = a; y < b; ++y) {
