@@ -164,6 +164,12 @@ Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, in
     if (igual_ancho && igual_alto) return recortar(img, {0, fila0, ancho, fila1});
     if (igual_alto) return horizontal(img, ancho, fila0, fila1);
     if (igual_ancho) return vertical(img, img.alto, 0, alto, fila0, fila1);
+    // A reduction in height runs the (vectorised) vertical pass first, on the many input rows,
+    // leaving the slower horizontal pass only the few output rows.
+    if (alto < img.alto) {
+        const Imagen v = vertical(img, img.alto, 0, alto, fila0, fila1);
+        return horizontal(v, ancho, 0, v.alto);
+    }
     // Horizontal first: the vertical pass then works on the narrower or wider rows only once.
     const Imagen h = horizontal(img, ancho, desde, hasta);
     return vertical(h, img.alto, desde, alto, fila0, fila1);
