@@ -138,7 +138,7 @@ Imagen componer(const Imagen& a, const Imagen& b, const Imagen& mascara);
 void componer_alfa(Imagen& dst, const Imagen& capa, int x = 0, int y = 0);
 
 // Grey image of Gaussian noise centred on `media` with standard deviation `sigma`, clipped to
-// 0..255. The same seed gives the same image.
+// 0..255. The same starting value gives the same image.
 Imagen ruido_gaussiano(int ancho, int alto, double sigma, std::uint64_t semilla = 1,
                        double media = 128.0);
 
