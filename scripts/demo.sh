@@ -67,10 +67,10 @@ config rotacion_interrumpida '[]'
 pasada
 
 echo "== Pasadas de rotacion con fondos de resumen"
-config rotacion '["discos|overall|9", "sopa_generos|overall|150", "horarios|overall|1", "tema|1month|1"]'
-for _ in 1 2 3; do
-  # The rotation is due again at once (the interval would otherwise be 10 minutes); the rest
-  # of the state stays, so the pass never repeats the wallpaper that is up.
+# One item per pass, so that every kind shows up once (the rotation itself picks at random).
+for item in "discos|overall|8" "bandas|12month|4" "sopa_generos|overall|150" "horarios|overall|1"; do
+  config rotacion "[\"$item\"]"
+  # The rotation is due again at once (the interval would otherwise be 10 minutes).
   if [[ -f "$datos/estado_now_playing.json" ]]; then
     sed -i 's/"ultima_rotacion": *[0-9.eE+-]*/"ultima_rotacion": 0/' "$datos/estado_now_playing.json"
   fi
