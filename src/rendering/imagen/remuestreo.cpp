@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "rendering/imagen/desenfoque.hpp"
@@ -150,14 +151,20 @@ std::pair<int, int> filas_leidas(int alto_entrada, int alto, int fila0, int fila
     return {desde, hasta};
 }
 
-}  // namespace
-
-Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, int fila1) {
+// Checks the sizes, clamps the wanted output rows [fila0, fila1) and gives the input rows that
+// they read.
+std::pair<int, int> preparar(const Imagen& img, int ancho, int alto, int& fila0, int& fila1) {
     if (ancho <= 0 || alto <= 0 || img.vacia())
         throw std::invalid_argument("redimensionar: tamano vacio");
     fila0 = std::clamp(fila0, 0, alto);
     fila1 = std::clamp(fila1, fila0, alto);
-    const auto [desde, hasta] = filas_leidas(img.alto, alto, fila0, fila1);
+    return filas_leidas(img.alto, alto, fila0, fila1);
+}
+
+}  // namespace
+
+Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, int fila1) {
+    const auto [desde, hasta] = preparar(img, ancho, alto, fila0, fila1);
     if (desde >= hasta) return nueva(ancho, fila1 - fila0, img.modo);
     const bool igual_ancho = ancho == img.ancho;
     const bool igual_alto = alto == img.alto;
@@ -177,11 +184,7 @@ Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, in
 
 Imagen redimensionar_desenfocado(const Imagen& img, int ancho, int alto, int fila0, int fila1,
                                  double radio) {
-    if (ancho <= 0 || alto <= 0 || img.vacia())
-        throw std::invalid_argument("redimensionar: tamano vacio");
-    fila0 = std::clamp(fila0, 0, alto);
-    fila1 = std::clamp(fila1, fila0, alto);
-    const auto [desde, hasta] = filas_leidas(img.alto, alto, fila0, fila1);
+    const auto [desde, hasta] = preparar(img, ancho, alto, fila0, fila1);
     if (desde >= hasta) return nueva(ancho, fila1 - fila0, img.modo);
     // The row blur acts along x only, so it commutes with the vertical pass: it runs on the
     // input rows that the crop reads (a few hundred) instead of on every output row.
