@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows wallpaper layer with mingw-w64 (warnings are errors) and runs its
+# Cross-builds the Windows desktop layer with mingw-w64 (warnings are errors) and runs its
 # check program under Wine in a throw-away prefix, headless. Fails when either step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +27,8 @@ trap terminar EXIT
 export WINEPREFIX="$PREFIJO" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/escritorio_windows_prueba.exe" 2>/dev/null
 env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/proteccion_windows_prueba.exe" 2>/dev/null
+# Windows of the window's life need a display: a virtual one, with the prefix's server restarted
+# so that its desktop process picks the X11 driver.
+wineserver -k 2>/dev/null || true
+xvfb-run -a env -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/ventana_windows_prueba.exe" 2>/dev/null
 echo "windows_checks: bien"

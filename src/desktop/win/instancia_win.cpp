@@ -1,0 +1,42 @@
+// The single window on Windows: the named mutex "Fondalia_unica" (not owned, held by its handle
+// for the life of the process) and the open window found by its title.
+#include "desktop/instancia.hpp"
+
+#include <windows.h>
+
+namespace instancia {
+
+namespace {
+
+std::wstring ancho(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+}  // namespace
+
+bool reservar() {
+    // Never closed: the system drops it with the process.
+    HANDLE h = CreateMutexW(nullptr, FALSE, ancho(NOMBRE).c_str());
+    const DWORD error = GetLastError();
+    if (h && error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(h);
+        return false;
+    }
+    return true;
+}
+
+bool traer_al_frente(const std::string& titulo) {
+    HWND h = FindWindowW(nullptr, ancho(titulo).c_str());
+    if (!h) return false;
+    ShowWindow(h, SW_RESTORE);
+    SetForegroundWindow(h);
+    return true;
+}
+
+void al_pedir_frente(std::function<void()>) {}
+
+}  // namespace instancia

@@ -1,0 +1,147 @@
+// Checks of the Windows side of the window's life: the one-window mutex (a second process is
+// refused), finding, restoring and raising a window by its title, and the icon file's two sizes
+// sent to a window as its big and small icons. Run under Wine by scripts/windows_checks.sh.
+// Prints one line per check; exit status 1 when any fails.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop/instancia.hpp"
+#include "desktop/ventana_nativa.hpp"
+
+namespace {
+
+int fallos = 0;
+
+void comprobar(bool bien, const std::string& que) {
+    std::printf("%s %s\n", bien ? "ok   " : "FALLO", que.c_str());
+    if (!bien) ++fallos;
+}
+
+void poner16(std::string& b, unsigned v) {
+    b += static_cast<char>(v & 0xff);
+    b += static_cast<char>((v >> 8) & 0xff);
+}
+void poner32(std::string& b, unsigned v) {
+    poner16(b, v & 0xffff);
+    poner16(b, v >> 16);
+}
+
+// An icon file with one opaque 32-bit picture per side, each filled with its own colour.
+std::string ico(const std::vector<int>& lados) {
+    std::vector<std::string> imagenes;
+    for (int lado : lados) {
+        std::string img;
+        poner32(img, 40);
+        poner32(img, static_cast<unsigned>(lado));
+        poner32(img, static_cast<unsigned>(lado * 2));  // colour rows, then the mask's
+        poner16(img, 1);
+        poner16(img, 32);
+        for (int i = 0; i < 6; ++i) poner32(img, 0);
+        for (int i = 0; i < lado * lado; ++i) poner32(img, lado == 32 ? 0xff2040c0u : 0xffc04020u);
+        const int fila_mascara = ((lado + 31) / 32) * 4;
+        img.append(static_cast<size_t>(fila_mascara * lado), '\0');
+        imagenes.push_back(img);
+    }
+    std::string b;
+    poner16(b, 0);
+    poner16(b, 1);
+    poner16(b, static_cast<unsigned>(lados.size()));
+    unsigned desplazamiento = 6 + 16 * static_cast<unsigned>(lados.size());
+    for (size_t i = 0; i < lados.size(); ++i) {
+        b += static_cast<char>(lados[i]);
+        b += static_cast<char>(lados[i]);
+        b += '\0';
+        b += '\0';
+        poner16(b, 1);
+        poner16(b, 32);
+        poner32(b, static_cast<unsigned>(imagenes[i].size()));
+        poner32(b, desplazamiento);
+        desplazamiento += static_cast<unsigned>(imagenes[i].size());
+    }
+    for (const auto& img : imagenes) b += img;
+    return b;
+}
+
+int ancho_del_icono(HICON icono) {
+    ICONINFO info{};
+    if (!icono || !GetIconInfo(icono, &info)) return 0;
+    BITMAP bm{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return bm.bmWidth;
+}
+
+// Runs this program again with `argumento` and returns its exit status.
+DWORD otra_vez(const char* argumento) {
+    wchar_t propio[MAX_PATH];
+    GetModuleFileNameW(nullptr, propio, MAX_PATH);
+    std::wstring linea = L"\"" + std::wstring(propio) + L"\" ";
+    for (const char* c = argumento; *c; ++c) linea += static_cast<wchar_t>(*c);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, linea.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return 255;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD estado = 255;
+    GetExitCodeProcess(pi.hProcess, &estado);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return estado;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The second start: refused while the first holds the mutex.
+    if (argc > 1 && std::string(argv[1]) == "--segundo") return instancia::reservar() ? 1 : 0;
+
+    comprobar(otra_vez("--segundo") == 1, "with no window open the mutex is free");
+    comprobar(instancia::reservar(), "the first window takes the mutex");
+    comprobar(otra_vez("--segundo") == 0, "a second start finds the mutex taken");
+
+    comprobar(!instancia::traer_al_frente("Fondalia prueba sin ventana"),
+              "no window with the title: nothing happens");
+
+    WNDCLASSW clase{};
+    clase.lpfnWndProc = DefWindowProcW;
+    clase.hInstance = GetModuleHandleW(nullptr);
+    clase.lpszClassName = L"FondaliaPrueba";
+    RegisterClassW(&clase);
+    HWND h = CreateWindowExW(0, L"FondaliaPrueba", L"Fondalia prueba", WS_OVERLAPPEDWINDOW, 10, 10,
+                             300, 200, nullptr, nullptr, clase.hInstance, nullptr);
+    comprobar(h != nullptr, "a top-level window is created");
+    if (h) {
+        ShowWindow(h, SW_MINIMIZE);
+        ShowWindow(h, SW_HIDE);
+        comprobar(!IsWindowVisible(h), "the window starts hidden and minimised");
+        comprobar(instancia::traer_al_frente("Fondalia prueba"),
+                  "the window is found by its title");
+        comprobar(IsWindowVisible(h) && !IsIconic(h), "it is shown and restored");
+
+        char carpeta[MAX_PATH];
+        GetTempPathA(MAX_PATH, carpeta);
+        const std::string ruta = std::string(carpeta) + "fondalia_prueba_icono.ico";
+        std::ofstream(ruta, std::ios::binary) << ico({16, 32});
+        comprobar(ventana_nativa::poner_iconos(reinterpret_cast<std::uintptr_t>(h), ruta),
+                  "both sizes of the icon file load");
+        const auto grande = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_BIG, 0));
+        const auto chico = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_SMALL, 0));
+        comprobar(ancho_del_icono(grande) == 32, "the big icon is the 32 px picture");
+        comprobar(ancho_del_icono(chico) == 16, "the small icon is the 16 px picture");
+        comprobar(!ventana_nativa::poner_iconos(reinterpret_cast<std::uintptr_t>(h),
+                                                std::string(carpeta) + "no_existe.ico"),
+                  "a missing icon file is reported and ignored");
+        DeleteFileA(ruta.c_str());
+        DestroyWindow(h);
+    }
+    ventana_nativa::fijar_identidad("Fondalia.App");
+    return fallos == 0 ? 0 : 1;
+}
