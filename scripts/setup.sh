@@ -12,6 +12,10 @@ PAQUETES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # desktop: X11 test display, wallpaper tools, screenshots
   xvfb x11-xserver-utils x11-apps feh imagemagick xdotool dbus-x11
+  # the window's tray icon under test: a tray host, and Xlib to read the test display
+  trayer libx11-dev
+  # checking the Debian package
+  lintian
   # Windows layer: cross compiler and Wine to run its tests
   g++-mingw-w64-x86-64 wine wine64
   # fonts for the typeface sets
