@@ -38,7 +38,23 @@ install(CODE "
        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/fondalia\" SYMBOLIC)")
 install(FILES resources/linux/fondalia.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${FONDALIA_ICONOS}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES README.md resources/linux/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md resources/linux/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fondalia)
+# The changelog and the manual page, compressed as Debian wants them (no name, no time stamp).
+if(UNIX)
+  foreach(par "changelog|changelog.gz" "fondalia.1|fondalia.1.gz")
+    string(REPLACE "|" ";" par "${par}")
+    list(GET par 0 origen)
+    list(GET par 1 destino)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/paquete/${destino}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/paquete
+      COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/resources/linux/${origen} > ${CMAKE_BINARY_DIR}/paquete/${destino}
+      DEPENDS ${PROJECT_SOURCE_DIR}/resources/linux/${origen})
+    list(APPEND FONDALIA_COMPRIMIDOS ${CMAKE_BINARY_DIR}/paquete/${destino})
+  endforeach()
+  add_custom_target(fondalia_paquete_docs ALL DEPENDS ${FONDALIA_COMPRIMIDOS})
+  install(FILES ${CMAKE_BINARY_DIR}/paquete/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fondalia)
+  install(FILES ${CMAKE_BINARY_DIR}/paquete/fondalia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # The Debian package.
 set(CPACK_GENERATOR "DEB")
@@ -58,6 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FONDALIA_WEB}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is opened at run time, so the library scan cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 # Found at run time rather than linked: the desktop's tools and the keyring library.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0, xdg-utils")
 include(CPack)
