@@ -61,15 +61,22 @@ Imagen tesela(const ItemCollage& item, int lado) {
 
 }  // namespace
 
-Imagen collage(const std::vector<ItemCollage>& todos, const std::optional<std::string>& titulo,
+Imagen collage(const std::vector<ItemCollage>& items, const std::optional<std::string>& titulo,
                bool con_nombre) {
-    if (todos.empty()) throw std::invalid_argument("collage sin imagenes");
-    const Grilla g = _grilla_simetrica(static_cast<int>(todos.size()));
+    if (items.empty()) throw std::invalid_argument("collage sin imagenes");
+    return collage(items, _grilla_simetrica(static_cast<int>(items.size())), titulo, con_nombre);
+}
+
+Imagen collage(const std::vector<ItemCollage>& todos, const Grilla& g,
+               const std::optional<std::string>& titulo, bool con_nombre) {
+    if (g.usadas < 1 || g.usadas > g.columnas * g.filas ||
+        static_cast<std::size_t>(g.usadas) > todos.size())
+        throw std::invalid_argument("collage: menos imagenes que teselas");
+    // The shape is the caller's: the tiles drawn are the ones its title counts.
     const std::vector<ItemCollage> items(todos.begin(), todos.begin() + g.usadas);
     const int n = g.usadas;
     const bool doble = con_nombre && n == 1 && !items[0].album.empty();
-    const DisposicionCollage d =
-        disponer_collage(_caja(), n, con_nombre, doble, titulo.has_value());
+    const DisposicionCollage d = disponer_collage(_caja(), g, con_nombre, doble, titulo.has_value());
     const int s = std::max(1, d.lado);
 
     std::vector<Imagen> teselas;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rendering/collage_disposicion.hpp"
 #include "rendering/imagen/imagen.hpp"
 
 namespace modos {
@@ -17,9 +18,15 @@ struct ItemCollage {
     std::string album;    // second line, only for a single album with names
 };
 
-// The collage of `items` (already cut to a grid shape by the caller or cut here). An image that
-// cannot be fetched or decoded becomes a grey placeholder tile that keeps its name.
+// The collage of `items` in the symmetric grid of their number: the items beyond the grid's
+// tiles are dropped. An image that cannot be fetched or decoded becomes a grey placeholder tile
+// that keeps its name.
 imagen::Imagen collage(const std::vector<ItemCollage>& items,
+                       const std::optional<std::string>& titulo, bool con_nombre = false);
+// The same in a grid the caller has already chosen (and whose tile count its title tells): the
+// first `grilla.usadas` items are drawn in exactly that shape. Raises std::invalid_argument when
+// there are fewer items than tiles.
+imagen::Imagen collage(const std::vector<ItemCollage>& items, const Grilla& grilla,
                        const std::optional<std::string>& titulo, bool con_nombre = false);
 
 // The centred square of an image, resized to lado x lado (RGB).

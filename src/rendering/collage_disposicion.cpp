@@ -42,8 +42,13 @@ Grilla _grilla_simetrica(int n) {
 
 DisposicionCollage disponer_collage(const Caja& area, int n, bool con_nombre, bool doble,
                                     bool con_titulo) {
+    return disponer_collage(area, _grilla_simetrica(n), con_nombre, doble, con_titulo);
+}
+
+DisposicionCollage disponer_collage(const Caja& area, const Grilla& grilla, bool con_nombre,
+                                    bool doble, bool con_titulo) {
     DisposicionCollage d;
-    d.grilla = _grilla_simetrica(n);
+    d.grilla = grilla;
     const int c = d.grilla.columnas, r = d.grilla.filas, u = d.grilla.usadas;
     d.proporcion_nombre = (con_nombre && doble && u == 1) ? 0.30 : con_nombre ? 0.15 : 0.0;
     d.hueco = u > 1 ? HUECO_COLLAGE : 0;

@@ -43,7 +43,10 @@ struct DisposicionCollage {
     int y_de(int i) const { return arriba + (i / grilla.columnas) * (lado + banda + hueco); }
 };
 
-// The layout for `n` items in `area`. `doble` is the single album with its title under the name.
+// The layout of a grid in `area`. `doble` is the single album with its title under the name.
+DisposicionCollage disponer_collage(const Caja& area, const Grilla& grilla, bool con_nombre,
+                                    bool doble, bool con_titulo);
+// The same for the symmetric grid of `n` items.
 DisposicionCollage disponer_collage(const Caja& area, int n, bool con_nombre, bool doble,
                                     bool con_titulo);
 

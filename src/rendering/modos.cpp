@@ -75,9 +75,10 @@ struct Pedido {
 
 std::optional<Imagen> de_collage(const Pedido& p, std::vector<ItemCollage> items, bool con_nombre) {
     if (items.empty()) return std::nullopt;
-    items.resize(
-        static_cast<std::size_t>(_grilla_simetrica(static_cast<int>(items.size())).usadas));
-    return collage(items, p.titulo(static_cast<int>(items.size())), con_nombre);
+    // One grid for the cut, the title and the drawing: the title counts the tiles drawn.
+    const Grilla g = _grilla_simetrica(static_cast<int>(items.size()));
+    items.resize(static_cast<std::size_t>(g.usadas));
+    return collage(items, g, p.titulo(g.usadas), con_nombre);
 }
 
 std::optional<Imagen> de_horarios(const Pedido& p) {
