@@ -1,6 +1,7 @@
 #include "rendering/fichas.hpp"
 
 #include "foundation/idiomas.hpp"
+#include "foundation/texto.hpp"
 #include "listening/datos.hpp"
 #include "metadata/fuentes.hpp"
 #include "rendering/generar_fondos.hpp"
@@ -20,6 +21,13 @@ Imagen con_rotulo(Imagen img, const std::optional<std::string>& titulo) {
 }
 
 }  // namespace
+
+std::string clave_de_ficha(const std::string& artista, const std::string& album) {
+    // The artist alone keeps its own form before the "x": a name wholly in another script
+    // would otherwise vanish from "Кинох" and leave every artist card the key "x".
+    if (album.empty()) return texto::forma(artista) + "x";
+    return texto::forma(artista + album);
+}
 
 std::string linea_de_escuchas(const lastfm_datos::ItemNuevo& item, const std::string& idioma) {
     std::string l = idiomas::t(idioma, "f_escuchas_n", item.reproducciones);
@@ -41,8 +49,7 @@ std::optional<Imagen> ficha_de(const lastfm_datos::ItemNuevo& item, const std::s
     meta.etiqueta = linea_de_escuchas(item, idioma);
     std::filesystem::path ruta;
     try {
-        ruta = gf::bajar_tapa(
-            item.arte, gf::normalizar(item.artista + (item.album.empty() ? "x" : item.album)));
+        ruta = gf::bajar_tapa(item.arte, clave_de_ficha(item.artista, item.album));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -66,7 +73,7 @@ std::optional<Imagen> tema_top(const Config& cfg, const std::string& periodo,
     meta.tema = tema->second;
     meta.anio = r->anio;
     meta.paises = r->paises.value_or("");
-    const auto ruta = gf::bajar_tapa(r->arte, gf::normalizar(r->artista + r->album));
+    const auto ruta = gf::bajar_tapa(r->arte, clave_de_ficha(r->artista, r->album));
     return con_rotulo(gf::componer(ruta, meta), titulo);
 }
 

@@ -12,6 +12,11 @@
 
 namespace modos {
 
+// Cover-cache key of a card's image: the artist followed by the album, or by "x" for an artist
+// card, in the form the now-playing step keys its covers with, so that names wholly in another
+// script keep keys of their own and the top-track card finds the now-playing cover again.
+std::string clave_de_ficha(const std::string& artista, const std::string& album);
+
 // The play line: "<n> plays" and, with a first-play time, "   ·   since <d/m/y>".
 std::string linea_de_escuchas(const lastfm_datos::ItemNuevo& item, const std::string& idioma);
 

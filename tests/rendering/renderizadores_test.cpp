@@ -2,8 +2,10 @@
 // only when words were placed, and cards that give up on an image they cannot get.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "foundation/rutas.hpp"
 #include "rendering/fichas.hpp"
@@ -128,4 +130,41 @@ TEST_F(Renderizadores, FichaSinImagenEsNinguna) {
     EXPECT_EQ(img->ancho, 2560);
     // An artist card's image is cached under the artist's key with "x" at the end.
     EXPECT_TRUE(std::filesystem::exists(rutas::CACHE_TAPAS() / "virusx.jpg"));
+}
+
+TEST(FichasClave, NombresEnOtraEscrituraNoCompartenImagen) {
+    // Latin names keep the keys their cached files already have.
+    EXPECT_EQ(modos::clave_de_ficha("Virus", ""), "virusx");
+    EXPECT_EQ(modos::clave_de_ficha("Sigur Rós", "Ágætis byrjun"), "sigurrosagtisbyrjun");
+    // Names wholly in another script: one key each, never the bare "x" nor one shared key.
+    const std::vector<std::pair<std::string, std::string>> otros = {
+        {"Кино", ""}, {"Аквариум", ""}, {"Кино", "Группа крови"}, {"Аквариум", "Радио Африка"},
+        {"きのこ帝国", ""}, {"東京事変", "教育"}, {"فيروز", ""}, {"הדג נחש", ""}};
+    std::set<std::string> claves;
+    for (const auto& [artista, album] : otros) {
+        const std::string k = modos::clave_de_ficha(artista, album);
+        EXPECT_NE(k, "x") << artista;
+        claves.insert(k);
+    }
+    EXPECT_EQ(claves.size(), otros.size());
+}
+
+TEST_F(Renderizadores, FichasCirilicasMuestranCadaUnaSuFoto) {
+    prueba::ServicioFalso falso;
+    const std::array<std::array<int, 3>, 2> colores = {{{200, 40, 40}, {40, 60, 200}}};
+    for (int i = 0; i < 2; ++i) {
+        Imagen foto = imagen::nueva(400, 400, imagen::Modo::RGB,
+                                    imagen::rgb(colores[i][0], colores[i][1], colores[i][2]));
+        for (int k = 0; k < 400; k += 9) imagen::linea(foto, k, 0, 0, k, imagen::rgb(k % 256, 90, 9));
+        falso.responder("/foto" + std::to_string(i) + ".jpg", 200, imagen::codificar_jpeg(foto, 95));
+    }
+    const lastfm_datos::ItemNuevo kino{"Кино", "", 12, 0, falso.base() + "/foto0.jpg"};
+    const lastfm_datos::ItemNuevo akvarium{"Аквариум", "", 9, 0, falso.base() + "/foto1.jpg"};
+    const auto a = modos::ficha_de(kino, "ru", false, std::nullopt);
+    const auto b = modos::ficha_de(akvarium, "ru", false, std::nullopt);
+    ASSERT_TRUE(a && b);
+    // The cover stands at (1554, 436), 719 px: its middle shows each band's own photo.
+    const auto ca = px(*a, 1554 + 360, 436 + 500), cb = px(*b, 1554 + 360, 436 + 500);
+    EXPECT_GT(ca[0], ca[2] + 60);
+    EXPECT_GT(cb[2], cb[0] + 60);
 }
