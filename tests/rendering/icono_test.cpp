@@ -132,3 +132,22 @@ TEST_F(IconoArchivos, GuardaIcoConSieteTamanosYPng) {
     // Replaced on a second call.
     EXPECT_NO_THROW(icono::guardar());
 }
+
+TEST(IconoDibujo, RadioUnoRedondeaLaEsquina) {
+    const auto pal = icono::paleta();
+    // 32 px: 6-pixel tiles of radius 1 from (3, 3); 16 px: the 9-pixel highlighted tile of
+    // radius 1 at (6, 6). The corner pixel shows what lies under, its neighbours the tile.
+    struct Caso {
+        int lado, x, y, ultimo;
+        std::array<int, 3> color;
+    };
+    for (const Caso& c : {Caso{32, 3, 3, 8, pal[1]}, Caso{16, 6, 6, 14, pal[0]}}) {
+        SCOPED_TRACE(c.lado);
+        const Imagen img = icono::dibujar(c.lado);
+        for (auto [x, y] : {std::pair{c.x, c.y}, std::pair{c.ultimo, c.y}, std::pair{c.x, c.ultimo},
+                            std::pair{c.ultimo, c.ultimo}})
+            EXPECT_NE(px(img, x, y), opaco(c.color)) << x << "," << y;
+        EXPECT_EQ(px(img, c.x + 1, c.y), opaco(c.color));
+        EXPECT_EQ(px(img, c.x, c.y + 1), opaco(c.color));
+    }
+}

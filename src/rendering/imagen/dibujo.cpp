@@ -60,8 +60,10 @@ struct Redondeado {
         if (r <= 0) return true;
         const double cx = x < x0 + r ? x0 + r : x > x1 - r ? x1 - r : x;
         const double cy = y < y0 + r ? y0 + r : y > y1 - r ? y1 - r : y;
+        // The corner's pixel centres strictly within r (r + 1) of the arc's centre: a radius of
+        // 1 or 2 takes just the corner pixel, as a pie slice of that radius covers.
         const double dx = x - cx, dy = y - cy;
-        return dx * dx + dy * dy <= (r + 0.5) * (r + 0.5);
+        return dx * dx + dy * dy < r * (r + 1);
     }
 };
 
