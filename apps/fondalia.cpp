@@ -1,16 +1,13 @@
-// The program's entry: engine switches go to the engine's command line; anything else would open
-// the configuration window, which this build does not have yet.
-#include <iostream>
+// The program's entry: engine switches go to the engine's command line; anything else opens the
+// configuration window, whose code is loaded only then.
 #include <string>
 #include <vector>
 
 #include "engine/now_playing.hpp"
+#include "ventana_modulo.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> argumentos(argv + 1, argv + argc);
     if (now_playing::es_del_motor(argumentos)) return now_playing::main(argumentos);
-    std::cout
-        << "La ventana de configuracion no forma parte de esta version de Fondalia.\n"
-           "Opciones del motor: --una-vez, --probar, --instalar, --desinstalar, --servicio.\n";
-    return 0;
+    return abrir_ventana(argc, argv);
 }

@@ -25,7 +25,7 @@ foreach(programa fondalia FondaliaMotor fondalia-motor)
     install(TARGETS ${programa} RUNTIME DESTINATION ${FONDALIA_PROGRAMA})
   endif()
 endforeach()
-foreach(modulo fondalia_ventana fondalia_window fondalia-ventana)
+foreach(modulo fondalia_ventana fondalia-ventana)
   if(TARGET ${modulo})
     install(TARGETS ${modulo} LIBRARY DESTINATION ${FONDALIA_PROGRAMA}
                               RUNTIME DESTINATION ${FONDALIA_PROGRAMA})

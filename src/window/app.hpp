@@ -1,0 +1,165 @@
+// The configuration window: the program's one window, showing the settings of config.json as
+// controls, the selection grid, the preview with the content-area editor, the typeface samples
+// and the colour swatches. The logic lives in plain functions (rejilla, ajustes, editor_area,
+// dibujos, cola); this class binds it to widgets.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "foundation/config.hpp"
+#include "window/ajustes.hpp"
+#include "window/cola.hpp"
+#include "window/editor_area.hpp"
+#include "window/servicios.hpp"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTimer;
+class QGridLayout;
+
+namespace app {
+
+class CeldaWidget;
+class Lienzo;
+
+inline constexpr const char* GRIS = "#a6a6a6";
+inline constexpr const char* RAYA = "#dcdcdc";
+inline constexpr double PUNTOS_FUENTE = 8;  // the window's small font
+inline constexpr int PERIODO_BOMBEO_MS = 80;
+
+class App : public QMainWindow {
+  public:
+    explicit App(Servicios servicios = servicios_del_sistema(), QWidget* padre = nullptr);
+    ~App() override;
+
+    // ---- State, for the window's own parts and their tests ----
+    const Config& cfg() const { return cfg_; }
+    const Ajustes& ajustes() const { return a_; }
+    const std::string& idioma() const { return a_.idioma; }
+    int cuantos_monitores() const { return monitores_; }
+    QString texto_estado() const;
+    QString texto_contador() const;
+    bool ocupado() const { return trabajos_.ocupado(); }
+    CeldaWidget* widget_celda(const std::string& clave) const;
+    Lienzo* lienzo() const { return lienzo_; }
+    EditorArea& editor() { return editor_; }
+    QMenuBar* barra() const { return menuBar(); }
+
+    // ---- Build and grid ----
+    void _construir();
+    void _alternar(const std::string& clave);
+    void _todo(bool marcar);
+    void _restablecer();
+    void _refrescar_marcas();
+
+    // ---- Settings ----
+    void _cambiar_idioma(const std::string& codigo);
+    void _cambiar_arranque();
+    Config _config_actual();
+    // Writes the record through the engine's configuration writer and makes it `cfg`. On
+    // failure the status bar says so, the old file stays whole and false is returned.
+    bool _guardar_config(const Config& registro);
+    std::string _donde_interrumpe() const;
+
+    // ---- Preview, samples, colours ----
+    void _buscar_ejemplo();
+    void _refrescar_muestras(const std::string& artista, const std::string& album);
+    void _elegir_color(const std::string& nombre);
+    void _pintar_color_elegido();
+    void _elegir_fuentes(const std::string& nombre);
+    void _texto_previa(const QString& texto);
+    bool _pintar(const std::filesystem::path& ruta);
+    void _mostrar_puesto();
+    void _igualar_previa();
+    void _menu_de_celda(const QPoint& global, const std::string& clave);
+    // The entries of a cell's preview menu: the item it previews, or nothing (no menu).
+    std::optional<std::string> previa_de_celda(const std::string& clave) const;
+    void _vista_previa(std::optional<std::string> clave = std::nullopt);
+    void _mostrar_previa(const std::optional<std::filesystem::path>& ruta);
+
+    // ---- Background work ----
+    bool _en_hilo(std::function<std::function<void()>()> trabajo);
+    void _bombear();
+    void _ocupado(bool si, const QString& texto = {});
+    Avisar _avisar();
+    void _fallo(const std::string& texto);
+    void _estado(const QString& texto);
+
+    // ---- The window's life: the tray, Apply, the engine's state and the accounts ----
+    void _aplicar();
+    void _refrescar_tarea();
+    void _apagar_desde_menu();
+    void _entrar_lastfm();
+    void _entrar_spotify();
+    void _apoyar(const std::string& valor);
+    void _salir();
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void _armar_menu();
+    QWidget* _armar_arriba(QWidget* padre);
+    QWidget* _armar_collage(std::string_view tipo, QWidget* padre);
+    QWidget* _armar_abajo(QWidget* padre);
+    QWidget* _armar_pie(QWidget* padre);
+    QWidget* _armar_barra_estado(QWidget* padre);
+    void _armar_muestras(QGroupBox* marco);
+    void _armar_colores(QGridLayout* rejilla, int filas);
+    CeldaWidget* _celda(const std::string& clave, const QString& texto, bool negrita,
+                        bool centrada, QWidget* padre);
+    void _leer_controles();
+
+    Servicios s_;
+    Config cfg_;
+    Ajustes a_;
+    int monitores_ = 0;
+    std::optional<bool> arranca_;
+    EditorArea editor_;
+    std::shared_ptr<ColaResultados> cola_ = std::make_shared<ColaResultados>();
+    Trabajos trabajos_;
+    std::vector<QPixmap> casillas_;  // indexed by Marca
+    QImage previa_;                  // the preview picture shown, kept alive by the window
+    std::map<std::string, std::string> muestra_actual_;
+
+    // Widgets of the current build.
+    std::map<std::string, CeldaWidget*> celdas_;
+    QCheckBox* interrumpir_ = nullptr;
+    QComboBox* monitor_ = nullptr;
+    QLabel* estado_motor_ = nullptr;
+    QCheckBox* mostrar_titulo_ = nullptr;
+    QCheckBox* por_monitor_ = nullptr;
+    QSpinBox* minutos_ = nullptr;
+    QCheckBox* arranque_ = nullptr;
+    std::map<std::string, QRadioButton*> radios_fuentes_;
+    std::map<std::string, QLabel*> muestras_;
+    std::map<std::string, QFrame*> marcos_color_;
+    Lienzo* lienzo_ = nullptr;
+    QWidget* caja_previa_ = nullptr;
+    QPushButton* boton_previa_ = nullptr;
+    std::vector<QPushButton*> botones_pie_;
+    QLabel* contador_ = nullptr;
+    QPushButton* aplicar_ = nullptr;
+    QLabel* estado_ = nullptr;
+    QProgressBar* progreso_ = nullptr;
+    QAction* apagar_ = nullptr;
+    QTimer* bombeo_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,48 @@
+// What the window asks of the rest of the program and of the desktop, gathered in one record so
+// that tests can stand in for the system (monitors, shortcuts, browser, renderers, threads, boxes).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "foundation/config.hpp"
+#include "window/cola.hpp"
+
+namespace app {
+
+// Progress of a render: (step, number of steps, name).
+using Avisar = std::function<void(int, int, const std::string&)>;
+
+enum class Caja { informacion, error, pregunta };
+
+struct Servicios {
+    // Monitor count; 0 when asking fails.
+    std::function<int()> monitores;
+    // Whether the start-up shortcut exists; nothing when asking fails.
+    std::function<std::optional<bool>()> arranca_con_windows;
+    // Creates (true) or removes (false) the start-up shortcut; false on failure.
+    std::function<bool(bool)> arrancar_con_windows;
+    // Opens an address in the default browser.
+    std::function<void(const std::string&)> abrir_web;
+    // Renders (or reuses) the summary wallpaper of a rotation item key; nothing without data.
+    std::function<std::optional<std::filesystem::path>(const Config&, const std::string& clave,
+                                                       const Avisar&)>
+        generar;
+    // The user's top album of all time as (artist, album); nothing when there is none.
+    std::function<std::optional<std::pair<std::string, std::string>>(const Config&)> top_disco;
+    // Whether the engine is active (its scheduled task exists, or the resident engine runs).
+    std::function<bool()> tarea_instalada;
+    // Starts a job's thread, and the sample search's thread.
+    Lanzador lanzar;
+    // A message box; for a question, whether the user said yes.
+    std::function<bool(Caja, const std::string& titulo, const std::string& texto)> caja;
+};
+
+// The real program: the engine's renderers and listening data, the desktop's monitors and
+// browser, detached threads and modal boxes.
+Servicios servicios_del_sistema();
+
+}  // namespace app

@@ -1,0 +1,367 @@
+// The window's widgets on Qt's offscreen platform: clicks on cells, menus, the language rebuild,
+// preview jobs through the result queue, the status texts and what reaches config.json.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "engine/configuracion.hpp"
+#include "foundation/idiomas.hpp"
+#include "foundation/rutas.hpp"
+#include "rendering/imagen/codecs.hpp"
+#include "support/temporal.hpp"
+#include "window/app.hpp"
+#include "window/widgets.hpp"
+
+namespace {
+
+using namespace app;
+namespace fs = std::filesystem;
+
+struct Caja_ {
+    Caja tipo;
+    std::string texto;
+};
+
+class Ventana : public prueba::ConDatos {
+  protected:
+    void SetUp() override {
+        ConDatos::SetUp();
+        idiomas::usar_carpeta(fs::path(FONDALIA_RESOURCES) / "idiomas");
+    }
+
+    // Services that touch nothing outside the test: threads are started by hand.
+    Servicios servicios() {
+        Servicios s;
+        s.monitores = [this] { return monitores; };
+        s.arranca_con_windows = [] { return std::optional<bool>(false); };
+        s.arrancar_con_windows = [this](bool) { return arranque_bien; };
+        s.abrir_web = [this](const std::string& d) { abiertas.push_back(d); };
+        s.generar = [this](const Config& cfg, const std::string& clave, const Avisar& avisar) {
+            claves_generadas.push_back(clave);
+            cfg_generar = cfg;
+            return generar(clave, avisar);
+        };
+        s.top_disco = [this](const Config&) { return top; };
+        s.lanzar = [this](std::function<void()> f) { hilos.push_back(std::move(f)); };
+        s.caja = [this](Caja t, const std::string&, const std::string& x) {
+            cajas.push_back({t, x});
+            return true;
+        };
+        return s;
+    }
+
+    void config(const std::string& texto) { prueba::escribir(rutas::CONFIG(), texto); }
+
+    void correr_hilos() {
+        auto pendientes = std::move(hilos);
+        hilos.clear();
+        for (auto& h : pendientes) h();
+    }
+
+    fs::path fondo_falso() {
+        const fs::path p = tmp.ruta() / "fondo.jpg";
+        imagen::guardar_jpeg(imagen::nueva(2560, 1600, imagen::Modo::RGB, imagen::rgb(200, 40, 40)),
+                             p);
+        return p;
+    }
+
+    int monitores = 1;
+    bool arranque_bien = true;
+    std::optional<std::pair<std::string, std::string>> top;
+    std::function<std::optional<fs::path>(const std::string&, const Avisar&)> generar =
+        [](const std::string&, const Avisar&) { return std::optional<fs::path>(); };
+    std::vector<std::string> abiertas, claves_generadas;
+    Config cfg_generar;
+    std::vector<std::function<void()>> hilos;
+    std::vector<Caja_> cajas;
+};
+
+QString t(const std::string& idioma, const std::string& clave) {
+    return QString::fromStdString(idiomas::t(idioma, clave));
+}
+
+TEST_F(Ventana, FreshWindowShowsTheFactorySelectionAndClicksChangeIt) {
+    config(R"({"idioma": "en", "usuario": "ana"})");
+    App w(servicios());
+    EXPECT_EQ(w.windowTitle(), "Fondalia");
+    EXPECT_EQ(w.texto_contador(), "57 wallpapers selected");
+    EXPECT_EQ(w.texto_estado(), t("en", "ayuda_area"));
+    EXPECT_EQ(w.lienzo()->texto_actual(), t("en", "vista_previa"));
+    // One monitor: no drop-down list and no per-monitor box.
+    EXPECT_EQ(w.findChild<QComboBox*>(), nullptr);
+    for (auto* c : w.findChildren<QCheckBox*>())
+        EXPECT_NE(c->text(), t("en", "por_monitor"));
+
+    CeldaWidget* hoja = w.widget_celda("discos|7day|1");
+    ASSERT_NE(hoja, nullptr);
+    const bool antes = w.ajustes().seleccion.contains("discos|7day|1");
+    QTest::mouseClick(hoja, Qt::LeftButton);
+    EXPECT_NE(w.ajustes().seleccion.contains("discos|7day|1"), antes);
+    EXPECT_EQ(w.texto_contador(), antes ? "56 wallpapers selected" : "58 wallpapers selected");
+
+    QTest::mouseClick(w.widget_celda("blq:discos"), Qt::LeftButton);
+    QTest::mouseClick(w.widget_celda("blq:discos"), Qt::LeftButton);
+    for (const char* p : {"7day", "overall"})
+        EXPECT_FALSE(w.ajustes().seleccion.contains(std::string("discos|") + p + "|32"));
+
+    // Select all, none.
+    for (auto* b : w.findChildren<QPushButton*>())
+        if (b->text() == t("en", "marcar_todo")) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(w.ajustes().seleccion.size(), 81u);
+    for (auto* b : w.findChildren<QPushButton*>())
+        if (b->text() == t("en", "desmarcar_todo")) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(w.texto_contador(), "0 wallpapers selected");
+
+    // The status bar's link.
+    for (auto* l : w.findChildren<Enlace*>())
+        if (l->text() == "Powered by AudioScrobbler") QTest::mouseClick(l, Qt::LeftButton);
+    EXPECT_EQ(abiertas, (std::vector<std::string>{"https://www.last.fm"}));
+}
+
+TEST_F(Ventana, WithSpotifyGreyCellsIgnoreClicksAndTheNoticeLinksToLastfm) {
+    config(R"({"idioma": "en", "servicio": "spotify",
+               "incluidos": ["discos|overall|1", "bandas|overall|4", "bandas|7day|4"]})");
+    App w(servicios());
+    EXPECT_EQ(w.ajustes().seleccion, (Seleccion{"bandas|overall|4"}));
+    CeldaWidget* gris = w.widget_celda("bandas|7day|4");
+    EXPECT_EQ(gris->color(), QColor(GRIS));
+    QTest::mouseClick(gris, Qt::LeftButton);
+    QTest::mouseClick(w.widget_celda("blq:discos"), Qt::LeftButton);
+    EXPECT_EQ(w.ajustes().seleccion.size(), 1u);
+    QTest::mouseClick(w.widget_celda("blq:bandas"), Qt::LeftButton);
+    EXPECT_EQ(w.ajustes().seleccion.size(), 15u);
+    // No preview menu on a grey cell; the first available item on others.
+    EXPECT_FALSE(w.previa_de_celda("blq:discos"));
+    EXPECT_EQ(w.previa_de_celda("blq:bandas"), "bandas|1month|1");
+    for (auto* l : w.findChildren<Enlace*>())
+        if (l->text() == "Last.fm") QTest::mouseClick(l, Qt::LeftButton);
+    EXPECT_EQ(abiertas, (std::vector<std::string>{"https://www.last.fm/join"}));
+    // The account menu names the Spotify account.
+    QMenu* cuenta = w.menuBar()->actions().at(0)->menu();
+    EXPECT_EQ(cuenta->actions().at(0)->text(), t("en", "cuenta_spotify") + " Spotify");
+}
+
+TEST_F(Ventana, LanguageChangeSavesEverySettingAndRebuildsInThatLanguage) {
+    config(R"({"zeta": [1, 2], "idioma": "en", "usuario": "ana", "periodo": "7day",
+               "donaciones": {"Ko-fi": "https://ko-fi.com/x", "PayPal": "TU_USUARIO",
+                              "BTC": "bc1q"}})");
+    App w(servicios());
+    QMenuBar* barra = w.menuBar();
+    ASSERT_EQ(barra->actions().size(), 4);
+    EXPECT_EQ(barra->actions().at(0)->menu()->actions().at(0)->text(),
+              t("en", "usuario_actual") + " ana");
+    QMenu* apoyo = barra->actions().at(3)->menu();
+    ASSERT_EQ(apoyo->actions().size(), 2);
+    EXPECT_TRUE(apoyo->actions().at(0)->text().endsWith(t("en", "nota_kofi")));
+    apoyo->actions().at(1)->trigger();  // a wallet address: copied and shown
+    ASSERT_EQ(cajas.size(), 1u);
+    EXPECT_NE(cajas[0].texto.find("bc1q"), std::string::npos);
+
+    QMenu* lenguas = barra->actions().at(2)->menu();
+    ASSERT_EQ(lenguas->actions().size(), 21);
+    QAction* japones = nullptr;
+    for (QAction* a : lenguas->actions()) {
+        if (a->data().toString() == "en") {
+            EXPECT_TRUE(a->isChecked());
+        }
+        if (a->data().toString() == "ja") japones = a;
+    }
+    ASSERT_NE(japones, nullptr);
+    w.editor().fijar({0.1, 0.1, 0.5, 0.5});
+    japones->trigger();
+
+    EXPECT_EQ(w.idioma(), "ja");
+    EXPECT_EQ(w.texto_estado(), t("ja", "ayuda_area"));
+    EXPECT_EQ(w.menuBar()->actions().at(0)->text(), t("ja", "menu_cuenta"));
+    const Config guardado = Config::parse(prueba::leer(rutas::CONFIG()));
+    EXPECT_EQ(guardado["idioma"], "ja");
+    EXPECT_EQ(guardado.begin().key(), "zeta");
+    EXPECT_FALSE(guardado.contains("periodo"));
+    EXPECT_EQ(guardado["area"], Config::parse("[0.1, 0.1, 0.5, 0.5]"));
+    EXPECT_EQ(guardado["incluidos"].size(), 57u);
+    EXPECT_EQ(guardado["interrumpir_en"], "todos");
+    EXPECT_EQ(w.cfg(), guardado);
+}
+
+TEST_F(Ventana, ResetSavesNothingAndAFailedSaveKeepsTheOldFile) {
+    config(R"({"idioma": "en", "fuentes": "editorial", "color": "rojo", "area": [0.1, 0.1, 0.3, 0.3]})");
+    const std::string antes = prueba::leer(rutas::CONFIG());
+    {
+        App w(servicios());
+        for (auto* b : w.findChildren<QPushButton*>())
+            if (b->text() == t("en", "restablecer")) QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(w.ajustes().fuentes, "segoe");
+        EXPECT_EQ(w.ajustes().color, "violeta");
+        EXPECT_EQ(w.editor().area(), AREA_DE_FABRICA);
+        w.close();
+    }
+    EXPECT_EQ(prueba::leer(rutas::CONFIG()), antes);
+
+    // A folder in the temporary file's place makes the write fail.
+    fs::path tmp = rutas::CONFIG();
+    tmp += ".tmp";
+    fs::create_directories(tmp / "x");
+    App w(servicios());
+    w._cambiar_idioma("de");
+    EXPECT_EQ(prueba::leer(rutas::CONFIG()), antes);
+    EXPECT_TRUE(w.texto_estado().startsWith(t("de", "no_pude").split('\n').first()))
+        << w.texto_estado().toStdString();
+    EXPECT_EQ(w.cfg()["idioma"], "en");
+}
+
+TEST_F(Ventana, MonitorControlsAndStartWithWindows) {
+    config(R"({"idioma": "en", "interrumpir_en": 1})");
+    {
+        monitores = 3;
+        App w(servicios());
+        auto* lista = w.findChild<QComboBox*>();
+        ASSERT_NE(lista, nullptr);
+        EXPECT_EQ(lista->count(), 4);
+        EXPECT_EQ(lista->currentIndex(), 2);
+        lista->setCurrentIndex(3);
+        EXPECT_EQ(w._config_actual()["interrumpir_en"], "2");
+    }
+    {
+        monitores = 1;  // the stored index becomes "todos"
+        App w(servicios());
+        EXPECT_EQ(w._config_actual()["interrumpir_en"], "todos");
+        // Start with Windows: failure sets the box back and says so.
+        arranque_bien = false;
+        QCheckBox* arranque = nullptr;
+        for (auto* c : w.findChildren<QCheckBox*>())
+            if (c->text() == t("en", "arrancar_con_windows")) arranque = c;
+        ASSERT_NE(arranque, nullptr);
+        arranque->click();
+        EXPECT_FALSE(arranque->isChecked());
+        ASSERT_EQ(cajas.size(), 1u);
+        EXPECT_EQ(cajas[0].texto, idiomas::t("en", "error_arranque"));
+        arranque_bien = true;
+        arranque->click();
+        EXPECT_TRUE(arranque->isChecked());
+        EXPECT_EQ(w.texto_estado(), t("en", "arranque_si"));
+    }
+}
+
+TEST_F(Ventana, PreviewJobsComeBackThroughTheQueue) {
+    config(R"({"idioma": "en", "incluidos": ["bandas|overall|4"], "color": "azul"})");
+    const fs::path fondo = fondo_falso();
+    generar = [&](const std::string&, const Avisar& avisar) {
+        avisar(3, 15, "");
+        return std::optional<fs::path>(fondo);
+    };
+    App w(servicios());
+    correr_hilos();  // the sample search, which finds nothing
+    w._bombear();
+
+    QPushButton* previa = nullptr;
+    for (auto* b : w.findChildren<QPushButton*>())
+        if (b->text() == t("en", "crear_previa")) previa = b;
+    ASSERT_NE(previa, nullptr);
+    QTest::mouseClick(previa, Qt::LeftButton);
+    EXPECT_TRUE(w.ocupado());
+    EXPECT_FALSE(previa->isEnabled());
+    EXPECT_EQ(w.texto_estado(), t("en", "procesando"));
+    w._vista_previa("tema|7day|1");  // a second job while busy is dropped
+    ASSERT_EQ(hilos.size(), 1u);
+    correr_hilos();
+    EXPECT_EQ(claves_generadas, (std::vector<std::string>{"bandas|overall|4"}));
+    EXPECT_EQ(cfg_generar["color"], "azul");
+    EXPECT_TRUE(w.ocupado());  // nothing reaches the window before the queue is polled
+    w._bombear();
+    EXPECT_FALSE(w.ocupado());
+    EXPECT_TRUE(previa->isEnabled());
+    EXPECT_EQ(w.texto_estado(), "fondo.jpg");
+    ASSERT_TRUE(w.lienzo()->tiene_imagen());
+    EXPECT_EQ(w.lienzo()->imagen_actual().size(), QSize(392, 245));
+
+    // No data; a failure with a secret in it; an empty selection.
+    generar = [](const std::string&, const Avisar&) { return std::optional<fs::path>(); };
+    w._vista_previa("tema|7day|1");
+    correr_hilos();
+    w._bombear();
+    generar = [](const std::string&, const Avisar&) -> std::optional<fs::path> {
+        throw std::runtime_error("GET ?api_key=0123456789abcdef fallo");
+    };
+    w._vista_previa("tema|7day|1");
+    correr_hilos();
+    w._bombear();
+    EXPECT_FALSE(w.ocupado());
+    w._todo(false);
+    w._vista_previa();
+    EXPECT_TRUE(hilos.empty());
+    ASSERT_EQ(cajas.size(), 3u);
+    EXPECT_EQ(cajas[0].texto, idiomas::t("en", "sin_datos"));
+    EXPECT_EQ(cajas[1].tipo, Caja::error);
+    EXPECT_EQ(cajas[1].texto.find("0123456789abcdef"), std::string::npos) << cajas[1].texto;
+    EXPECT_EQ(cajas[2].texto, idiomas::t("en", "marca_uno"));
+}
+
+TEST_F(Ventana, ProgressTextsArriveInOrderWhileTheJobRuns) {
+    config(R"({"idioma": "en"})");
+    App* ventana = nullptr;
+    std::vector<QString> vistos;
+    generar = [&](const std::string&, const Avisar& avisar) {
+        avisar(1, 2, "Can");
+        ventana->_bombear();  // the window polls while the job still runs
+        vistos.push_back(ventana->texto_estado());
+        avisar(2, 2, "Faust");
+        return std::optional<fs::path>();
+    };
+    App w(servicios());
+    ventana = &w;
+    hilos.clear();
+    w._vista_previa("bandas|overall|4");
+    correr_hilos();
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0], QString::fromStdString(idiomas::t("en", "leyendo_generos", 1, 2, "Can")));
+}
+
+TEST_F(Ventana, SamplesAreWrittenWithTheTopAlbumAndTheAreaDragsOnTheCanvas) {
+    config(R"({"idioma": "en"})");
+    top = std::make_pair("Portishead", "Dummy");
+    App w(servicios());
+    std::vector<QImage> antes;
+    for (auto* l : w.findChildren<QLabel*>())
+        if (!l->pixmap().isNull() && l->pixmap().width() == ANCHO_MUESTRA)
+            antes.push_back(l->pixmap().toImage());
+    ASSERT_EQ(antes.size(), 3u);
+    correr_hilos();
+    w._bombear();
+    std::vector<QImage> despues;
+    for (auto* l : w.findChildren<QLabel*>())
+        if (!l->pixmap().isNull() && l->pixmap().width() == ANCHO_MUESTRA)
+            despues.push_back(l->pixmap().toImage());
+    ASSERT_EQ(despues.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(antes[i], despues[i]) << i;
+    EXPECT_NE(despues[0], despues[1]);
+
+    // Drag the bottom-right handle up and to the left on the canvas.
+    Lienzo* lienzo = w.lienzo();
+    const auto a = w.editor().area();
+    const QPoint se(static_cast<int>(a[2] * ANCHO_PREVIA), static_cast<int>(a[3] * ALTO_PREVIA));
+    QTest::mousePress(lienzo, Qt::LeftButton, {}, se);
+    QMouseEvent mover(QEvent::MouseMove, QPointF(se.x(), 150), lienzo->mapToGlobal(QPointF(se.x(), 150)),
+                      Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(lienzo, &mover);
+    QTest::mouseRelease(lienzo, Qt::LeftButton, {}, QPoint(se.x(), 150));
+    EXPECT_NEAR(w.editor().area()[3], 150.0 / ALTO_PREVIA, 1e-9);
+    EXPECT_LT(w.editor().area()[2], a[2]);
+    EXPECT_FALSE(w.editor().agarre());
+    EXPECT_NEAR(w._config_actual()["area"][3].get<double>(), 0.6122, 1e-12);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
