@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QMainWindow>
 
 #include "foundation/config.hpp"
@@ -125,6 +126,7 @@ class App : public QMainWindow {
     CeldaWidget* _celda(const std::string& clave, const QString& texto, bool negrita,
                         bool centrada, QWidget* padre);
     void _leer_controles();
+    void _mostrar_imagen(const QImage& img);
 
     Servicios s_;
     Config cfg_;
@@ -136,6 +138,16 @@ class App : public QMainWindow {
     Trabajos trabajos_;
     std::vector<QPixmap> casillas_;  // indexed by Marca
     QImage previa_;                  // the preview picture shown, kept alive by the window
+    // Pictures and placeholders shown so far: a wallpaper-on-now picture that arrives late does
+    // not cover a newer one.
+    int vez_previa_ = 0;
+    // The wallpaper on now as last reduced, so that a rebuild does not decode it again.
+    struct Puesto {
+        std::filesystem::path ruta;
+        std::filesystem::file_time_type cuando;
+        QImage imagen;
+    };
+    std::optional<Puesto> puesto_;
     std::map<std::string, std::string> muestra_actual_;
 
     // Widgets of the current build.

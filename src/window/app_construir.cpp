@@ -111,8 +111,10 @@ void App::_construir() {
         auto* aviso = new QHBoxLayout();
         auto* pre = etiqueta(q(idiomas::t(id, "aviso_pre")), exterior, fuente_ui(PUNTOS_FUENTE));
         color_texto(pre, QColor("#aa3333"));
+        // Wrapped at 640 px: one line when the text is shorter.
         pre->setWordWrap(true);
-        pre->setMaximumWidth(640);
+        pre->setFixedWidth(
+            std::min(640, QFontMetrics(pre->font()).horizontalAdvance(pre->text()) + 2));
         aviso->addWidget(pre);
         aviso->addSpacing(4);
         auto* lastfm = new Enlace("Last.fm", QColor("#2a6ebb"), 9, exterior);

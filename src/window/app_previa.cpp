@@ -174,32 +174,62 @@ void App::_pintar_color_elegido() {
 }
 
 void App::_texto_previa(const QString& texto) {
+    ++vez_previa_;
     previa_ = QImage();
     if (lienzo_) lienzo_->texto(texto);
 }
 
+void App::_mostrar_imagen(const QImage& img) {
+    ++vez_previa_;
+    previa_ = img;
+    if (lienzo_) lienzo_->imagen(previa_);
+}
+
 bool App::_pintar(const std::filesystem::path& ruta) {
+    QImage img;
     try {
-        const imagen::Imagen img = imagen::leer(ruta);
-        previa_ = a_qimage(para_previa(img, ANCHO_PREVIA, ALTO_PREVIA));
+        img = a_qimage(para_previa(imagen::leer(ruta), ANCHO_PREVIA, ALTO_PREVIA));
     } catch (const std::exception&) {
         return false;
     }
-    if (lienzo_) lienzo_->imagen(previa_);
+    _mostrar_imagen(img);
     return true;
 }
 
 void App::_mostrar_puesto() {
+    std::filesystem::path ruta;
+    std::filesystem::file_time_type cuando;
     try {
         const auto estado = now_playing::leer_estado();
         auto it = estado.find("ultima_ruta");
         if (it == estado.end() || !it->is_string()) return;
-        const std::filesystem::path ruta = ruta_utf8(it->get<std::string>());
+        ruta = ruta_utf8(it->get<std::string>());
         std::error_code ec;
-        if (std::filesystem::is_regular_file(ruta, ec)) _pintar(ruta);
+        if (!std::filesystem::is_regular_file(ruta, ec)) return;
+        cuando = std::filesystem::last_write_time(ruta, ec);
+        if (ec) return;
     } catch (const std::exception&) {
-        // The placeholder stays.
+        return;  // the placeholder stays
     }
+    if (puesto_ && puesto_->ruta == ruta && puesto_->cuando == cuando) {
+        _mostrar_imagen(puesto_->imagen);
+        return;
+    }
+    // Decoding a 2560 x 1600 wallpaper takes a while: it is done off the window's thread and
+    // arrives through the queue, unless something else was shown meanwhile.
+    if (!s_.lanzar) return;
+    s_.lanzar([cola = cola_, ruta, cuando, vez = vez_previa_, this] {
+        QImage img;
+        try {
+            img = a_qimage(para_previa(imagen::leer(ruta), ANCHO_PREVIA, ALTO_PREVIA));
+        } catch (const std::exception&) {
+            return;
+        }
+        cola->poner([this, ruta, cuando, vez, img] {
+            puesto_ = Puesto{ruta, cuando, img};
+            if (vez == vez_previa_) _mostrar_imagen(img);
+        });
+    });
 }
 
 void App::_igualar_previa() {

@@ -1,13 +1,24 @@
 #include "window/entrada.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 
 #include "window/app.hpp"
 
 extern "C" int fondalia_ventana(int argc, char** argv) {
-    QApplication aplicacion(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Fondalia"));
-    app::App ventana;
-    ventana.show();
-    return QApplication::exec();
+    int estado = 0;
+    {
+        QApplication aplicacion(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Fondalia"));
+        app::App ventana;
+        ventana.show();
+        estado = QApplication::exec();
+    }
+    // A preview or sample search may still run on its own thread: it must not hold the process
+    // open nor meet the process-wide state being torn down under it. Everything the window
+    // writes is already in place (whole-file replacements), so the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(estado);
 }

@@ -1,0 +1,89 @@
+// The configuration window's speed: from process start to the first painted window with the
+// factory selection (57 items), and the rebuild after a language change. Run under an X server
+// (bench/ventana.sh starts one). The sample search and the wallpaper-on-now preview arrive
+// afterwards and are not waited for.
+//   ventana_bench <nanoseconds since the epoch when the process was started> [rebuilds]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "foundation/idiomas.hpp"
+#include "foundation/rutas.hpp"
+#include "window/app.hpp"
+
+namespace {
+
+long long ahora_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Catches the first paint of the window and notes the time once that paint is done.
+class PrimeraPintura : public QObject {
+  public:
+    long long fin_ns = 0;
+    bool vista = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!vista && e->type() == QEvent::Paint) {
+            vista = true;
+            QTimer::singleShot(0, [this] {
+                fin_ns = ahora_ns();
+                QApplication::quit();
+            });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long long inicio_ns = argc > 1 ? std::atoll(argv[1]) : ahora_ns();
+    const int veces = argc > 2 ? std::atoi(argv[2]) : 10;
+    namespace fs = std::filesystem;
+    const fs::path raiz = fs::temp_directory_path() / ("ventana_bench_" + std::to_string(::getpid()));
+    rutas::fijar(rutas::en_carpeta(raiz / "datos", raiz / "fotos"));
+    {
+        std::ofstream(rutas::CONFIG()) << R"({"idioma": "en", "usuario": "ana"})";
+    }
+
+    QApplication aplicacion(argc, argv);
+    PrimeraPintura primera;
+    aplicacion.installEventFilter(&primera);
+    app::Servicios servicios = app::servicios_del_sistema();
+    servicios.top_disco = {};  // no listening service is asked
+    app::App ventana(servicios);
+    ventana.show();
+    QApplication::exec();
+    aplicacion.removeEventFilter(&primera);
+    std::printf("inicio hasta la primera pintura (%zu elementos): %.1f ms\n",
+                ventana.ajustes().seleccion.size(), (primera.fin_ns - inicio_ns) / 1e6);
+
+    const char* lenguas[] = {"ja", "ru", "de", "zh", "en"};
+    std::vector<double> ms;
+    for (int i = 0; i < veces; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ventana._cambiar_idioma(lenguas[i % 5]);
+        QApplication::processEvents();  // layout and paint of the new widgets
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                         .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("cambio de idioma (%d veces): mediana %.1f ms, maxima %.1f ms\n", veces,
+                ms[ms.size() / 2], ms.back());
+    std::error_code ec;
+    fs::remove_all(raiz, ec);
+    return 0;
+}
