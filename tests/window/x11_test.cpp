@@ -125,17 +125,18 @@ TEST_F(VentanaX11, DraggingTheAreaMovesItsOutlineOnTheScreen) {
     mostrar_y_capturar(w, "antes_de_arrastrar");
     Lienzo* l = w.lienzo();
     const auto a = w.editor().area();
-    const QPointF centro((a[0] + a[2]) / 2 * ANCHO_PREVIA, (a[1] + a[3]) / 2 * ALTO_PREVIA);
-    const QPointF destino = centro - QPointF(60, 20);
-    QTest::mousePress(l, Qt::LeftButton, {}, centro.toPoint());
-    QMouseEvent mover(QEvent::MouseMove, destino, l->mapToGlobal(destino), Qt::NoButton,
-                      Qt::LeftButton, {});
+    const QPoint centro(static_cast<int>((a[0] + a[2]) / 2 * ANCHO_PREVIA),
+                        static_cast<int>((a[1] + a[3]) / 2 * ALTO_PREVIA));
+    const QPoint destino = centro - QPoint(60, 10);
+    QTest::mousePress(l, Qt::LeftButton, {}, centro);
+    QMouseEvent mover(QEvent::MouseMove, QPointF(destino), l->mapToGlobal(QPointF(destino)),
+                      Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(l, &mover);
-    QTest::mouseRelease(l, Qt::LeftButton, {}, destino.toPoint());
+    QTest::mouseRelease(l, Qt::LeftButton, {}, destino);
     const auto captura = mostrar_y_capturar(w, "arrastrada");
     const auto b = w.editor().area();
     EXPECT_NEAR(b[0], a[0] - 60.0 / ANCHO_PREVIA, 1e-9);
-    EXPECT_NEAR(b[1], a[1] - 20.0 / ALTO_PREVIA, 1e-9);
+    EXPECT_NEAR(b[1], a[1] - 10.0 / ALTO_PREVIA, 1e-9);
     EXPECT_NEAR(b[2] - b[0], a[2] - a[0], 1e-9);
     // The handle is drawn where the area now starts, and no longer where it was.
     EXPECT_EQ(en(captura, l, {b[0] * ANCHO_PREVIA, b[1] * ALTO_PREVIA}), 0xf0f0f4u);
