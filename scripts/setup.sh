@@ -16,6 +16,8 @@ PAQUETES=(
   trayer libx11-dev
   # checking the Debian package
   lintian
+  # engine life on Linux: systemd-analyze and desktop-file-validate check the units and entries
+  systemd desktop-file-utils
   # Windows layer: cross compiler and Wine to run its tests
   g++-mingw-w64-x86-64 wine wine64
   # fonts for the typeface sets

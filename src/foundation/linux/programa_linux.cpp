@@ -4,10 +4,16 @@
 
 namespace rutas {
 
-fs::path carpeta_del_programa() {
+fs::path ejecutable() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && !exe.empty()) return exe.parent_path();
+    return ec ? fs::path() : exe;
+}
+
+fs::path carpeta_del_programa() {
+    fs::path exe = ejecutable();
+    if (!exe.empty()) return exe.parent_path();
+    std::error_code ec;
     return fs::current_path(ec);
 }
 

@@ -7,10 +7,15 @@
 namespace rutas {
 
 // The C runtime keeps the executable's full path, so no system header is needed here.
-fs::path carpeta_del_programa() {
+fs::path ejecutable() {
     wchar_t* exe = nullptr;
-    if (_get_wpgmptr(&exe) == 0 && exe != nullptr && *exe != L'\0')
-        return fs::path(exe).parent_path();
+    if (_get_wpgmptr(&exe) == 0 && exe != nullptr && *exe != L'\0') return fs::path(exe);
+    return {};
+}
+
+fs::path carpeta_del_programa() {
+    fs::path exe = ejecutable();
+    if (!exe.empty()) return exe.parent_path();
     std::error_code ec;
     return fs::current_path(ec);
 }

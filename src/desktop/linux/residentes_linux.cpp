@@ -1,0 +1,132 @@
+// Resident engines on Linux: started detached (a new session, re-parented to init, so the caller
+// never has to reap it), found through /proc among this user's processes, stopped with SIGKILL.
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/residentes.hpp"
+
+namespace residentes {
+
+namespace {
+
+std::string leer(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Whether /proc/<pid> is gone or only a zombie waiting for its parent.
+bool termino(pid_t pid) {
+    std::string stat = leer("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return true;
+    auto cierre = stat.rfind(')');
+    return cierre != std::string::npos && cierre + 2 < stat.size() && stat[cierre + 2] == 'Z';
+}
+
+}  // namespace
+
+const char* MOTOR() { return "FondaliaMotor"; }
+
+bool lanzar(const fs::path& programa, const std::vector<std::string>& argumentos) {
+    // Everything the children need is built before fork: after it only async-signal-safe calls.
+    const std::string ruta = programa.string();
+    std::vector<std::string> textos{ruta};
+    textos.insert(textos.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv;
+    for (auto& t : textos) argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    int aviso[2];  // the grandchild reports a failed exec through it; closed on success
+    if (pipe2(aviso, O_CLOEXEC) != 0) return false;
+    pid_t hijo = fork();
+    if (hijo < 0) {
+        close(aviso[0]);
+        close(aviso[1]);
+        return false;
+    }
+    if (hijo == 0) {
+        setsid();
+        pid_t nieto = fork();
+        if (nieto != 0) _exit(nieto < 0 ? 1 : 0);
+        int nulo = open("/dev/null", O_RDWR);
+        if (nulo >= 0) {
+            dup2(nulo, 0);
+            dup2(nulo, 1);
+            dup2(nulo, 2);
+            if (nulo > 2) close(nulo);
+        }
+        execv(argv[0], argv.data());
+        int e = errno;
+        if (write(aviso[1], &e, sizeof e) < 0) {
+        }
+        _exit(127);
+    }
+    close(aviso[1]);
+    int estado = 0;
+    while (waitpid(hijo, &estado, 0) < 0 && errno == EINTR) {
+    }
+    int e = 0;
+    ssize_t n;
+    while ((n = read(aviso[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    close(aviso[0]);
+    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0 && n == 0;
+}
+
+int parar(const fs::path& principal) {
+    const std::string nombre_principal = principal.filename().string();
+    const pid_t propio = getpid();
+    std::vector<pid_t> parados;
+    DIR* d = opendir("/proc");
+    if (!d) return 0;
+    while (dirent* e = readdir(d)) {
+        char* fin = nullptr;
+        long pid = std::strtol(e->d_name, &fin, 10);
+        if (!fin || *fin || pid <= 0 || pid == propio) continue;
+        const std::string base = std::string("/proc/") + e->d_name;
+        struct stat st{};
+        if (stat(base.c_str(), &st) != 0 || st.st_uid != getuid()) continue;
+        const std::string crudo = leer(base + "/cmdline");
+        std::vector<std::string> argv;
+        for (std::size_t i = 0; i < crudo.size();) {
+            std::size_t f = crudo.find('\0', i);
+            if (f == std::string::npos) f = crudo.size();
+            argv.push_back(crudo.substr(i, f - i));
+            i = f + 1;
+        }
+        if (argv.empty()) continue;
+        std::error_code ec;
+        std::string exe = fs::read_symlink(base + "/exe", ec).filename().string();
+        if (ec) exe = fs::path(argv[0]).filename().string();
+        if (const auto borrado = exe.find(" (deleted)"); borrado != std::string::npos)
+            exe.erase(borrado);
+        bool servicio = false;
+        for (std::size_t i = 1; i < argv.size(); ++i) servicio = servicio || argv[i] == "--servicio";
+        const bool es = exe == MOTOR() || (exe == nombre_principal && servicio);
+        if (es && kill(static_cast<pid_t>(pid), SIGKILL) == 0) parados.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(d);
+    // The lock goes with the process: wait (briefly) until they are gone, so that an install that
+    // follows does not find them still holding it.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (pid_t p : parados)
+        while (!termino(p) && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return static_cast<int>(parados.size());
+}
+
+void devolver_memoria() { malloc_trim(0); }
+
+}  // namespace residentes

@@ -1,0 +1,58 @@
+// Pure builders of the Linux files that run the engine: the systemd user units of the schedule
+// and the freedesktop entries of the shortcuts, with the quoting each format needs so that any
+// path (blanks, quotes, "%", "$", "&", non-ASCII letters) reaches the program unchanged.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace unidades {
+
+namespace fs = std::filesystem;
+
+// File names of the schedule's units in the user's systemd folder.
+inline constexpr const char* SERVICIO = "fondalia.service";
+inline constexpr const char* TEMPORIZADOR = "fondalia.timer";
+
+// The start of an ExecStart value that runs `programa`: its path in double quotes with "%"
+// doubled (specifiers). systemd refuses an executable path holding an apostrophe, a double quote or
+// a backslash; such a path is handed to /usr/bin/env as an argument instead, where quotes and
+// backslashes are escaped and "$" doubled. Raises std::invalid_argument for a path with a line
+// break or another control character, which no unit line can carry.
+std::string exec_de(const fs::path& programa);
+
+// The program that an ExecStart value runs: the inverse of exec_de (quoted or plain words, C-style
+// escapes, "%%" and, in arguments, "$$"); nothing for an empty value.
+std::optional<std::string> programa_de_exec(const std::string& valor);
+
+// The oneshot service that runs one pass: `programa --una-vez`, stopped after 10 minutes.
+std::string servicio(const fs::path& programa);
+// The timer: at once when it starts (log-in, enabling), then every 2 minutes on the wall clock,
+// with runs missed while the computer slept or was off made up when it is back.
+std::string temporizador();
+
+// The value of the first `ExecStart=` line of a unit's text; nothing when there is none.
+std::optional<std::string> exec_start(const std::string& unidad);
+
+// One argument of a desktop entry's Exec key: in double quotes with '"', '`', '$' and '\'
+// escaped by a backslash, then every backslash doubled for the key's string escaping, and "%"
+// doubled (field codes). Raises std::invalid_argument for control characters.
+std::string argumento_exec(const std::string& texto);
+
+// What one desktop entry holds.
+struct Entrada {
+    std::string nombre;                   // Name
+    std::string comentario;               // Comment
+    fs::path programa;                    // first word of Exec
+    std::vector<std::string> argumentos;  // the rest of Exec
+    fs::path carpeta;                     // Path (working folder); empty: none
+    std::optional<fs::path> icono;        // Icon, an absolute file path
+    bool oculta = false;                  // NoDisplay: not listed in menus
+};
+
+// The entry's text: [Desktop Entry] with Type=Application, Version 1.4, and the keys above.
+std::string entrada(const Entrada& e);
+
+}  // namespace unidades

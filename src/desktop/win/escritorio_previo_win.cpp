@@ -1,0 +1,37 @@
+// Giving the desktop back on Windows: the slideshow script beside the executable switches
+// Windows' own slideshow back on.
+#include "desktop/escritorio_previo.hpp"
+#include "desktop/win/hijos_win.hpp"
+#include "foundation/rutas.hpp"
+
+namespace escritorio_previo {
+
+namespace {
+
+std::string recortar(const std::string& s) {
+    auto a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+}  // namespace
+
+void recordar() {}
+
+Devuelto devolver(int minutos) {
+    const auto guion = rutas::carpeta_del_programa() / "aplicar_presentacion.ps1";
+    hijos::Resultado r;
+    try {
+        r = hijos::ejecutar(L"powershell.exe",
+                            {L"-NoProfile", L"-NonInteractive", L"-ExecutionPolicy", L"Bypass",
+                             L"-File", guion.wstring(), L"-Minutos", std::to_wstring(minutos)},
+                            120);
+    } catch (const hijos::NoCorrio& e) {
+        throw std::runtime_error(e.what());
+    }
+    std::string texto = recortar(r.salida);
+    if (texto.empty()) texto = recortar(r.error);
+    return {texto, "vuelve la presentacion de Windows"};
+}
+
+}  // namespace escritorio_previo

@@ -1,0 +1,35 @@
+// Child processes on Windows: started without a console window, the arguments quoted by the
+// rules the C runtime reads them back with, standard output and error captured as text.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hijos {
+
+struct Resultado {
+    int codigo = 0;      // exit code
+    std::string salida;  // standard output, as UTF-8
+    std::string error;   // standard error, as UTF-8
+};
+
+// Thrown when the program cannot be started, or is ended after running past its time limit.
+struct NoCorrio : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One command-line argument quoted for CommandLineToArgvW and the C runtime.
+std::wstring citar(const std::wstring& argumento);
+
+// The wide text of UTF-8 text, and back.
+std::wstring ancho(const std::string& utf8);
+std::string utf8(const std::wstring& texto);
+
+// Runs `programa` (a full path, or a name searched on PATH) with `argumentos` and waits at most
+// `segundos` seconds. Output is decoded from the console's code page unless it is UTF-16 (a
+// byte-order mark, or the pattern of ASCII text in UTF-16). Raises NoCorrio.
+Resultado ejecutar(const std::wstring& programa, const std::vector<std::wstring>& argumentos,
+                   int segundos = 60);
+
+}  // namespace hijos

@@ -1,0 +1,92 @@
+#include "engine/servicio.hpp"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "engine/configuracion.hpp"
+#include "engine/now_playing.hpp"
+#include "foundation/registro.hpp"
+#include "foundation/rutas.hpp"
+
+namespace servicio {
+
+std::pair<fs::path, std::vector<std::string>> ruta_del_servicio() {
+    const fs::path programa = rutas::ejecutable();
+    const fs::path motor = programa.parent_path() / residentes::MOTOR();
+    std::error_code ec;
+    if (fs::is_regular_file(motor, ec)) return {motor, {}};
+    return {programa, {"--servicio"}};
+}
+
+bool arrancar_servicio() {
+    if (hay_uno_corriendo()) return true;
+    const auto [programa, argumentos] = ruta_del_servicio();
+    if (!residentes::lanzar(programa, argumentos)) return false;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (hay_uno_corriendo()) return true;
+    }
+    return false;
+}
+
+void correr(int paso, const std::function<bool(int)>& tras_pasada) {
+    registro::registrar("servicio en marcha, cada " + std::to_string(paso) + " segundos");
+    for (int pasada = 1;; ++pasada) {
+        try {
+            now_playing::una_vez(now_playing::cargar_config());
+        } catch (const std::exception& e) {
+            registro::registrar(std::string("error en la pasada: ") + e.what());
+        }
+        if (pasada % CADA_CUANTO_LIMPIAR == 0) residentes::devolver_memoria();
+        if (tras_pasada && !tras_pasada(pasada)) return;
+        for (int s = 0; s < paso; ++s) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+void correr(int paso) {
+    correr(paso, nullptr);
+    std::abort();  // unreachable: the loop above only ends through its callback
+}
+
+int main(const std::vector<std::string>& argumentos) {
+    int paso = PASO;
+    for (std::size_t i = 0; i < argumentos.size(); ++i) {
+        const std::string& a = argumentos[i];
+        if (a == "-h" || a == "--help") {
+            std::cout << "uso: FondaliaMotor [-h] [--paso PASO]\n\n"
+                         "El motor residente de Fondalia.\n\n"
+                         "opciones:\n"
+                         "  -h, --help   muestra esta ayuda y termina\n"
+                         "  --paso PASO  segundos entre pasadas\n";
+            return 0;
+        }
+        std::string valor;
+        if (a == "--paso" && i + 1 < argumentos.size())
+            valor = argumentos[++i];
+        else if (a.rfind("--paso=", 0) == 0)
+            valor = a.substr(7);
+        else {
+            std::cerr << "uso: FondaliaMotor [-h] [--paso PASO]\n"
+                      << "FondaliaMotor: error: argumento no reconocido: " << a << '\n';
+            return 2;
+        }
+        try {
+            std::size_t usados = 0;
+            paso = std::stoi(valor, &usados);
+            if (usados != valor.size() || paso < 0) throw std::invalid_argument(valor);
+        } catch (const std::exception&) {
+            std::cerr << "uso: FondaliaMotor [-h] [--paso PASO]\n"
+                      << "FondaliaMotor: error: argumento --paso: valor entero no valido: '"
+                      << valor << "'\n";
+            return 2;
+        }
+    }
+    if (!reservar()) {
+        registro::registrar("ya habia un servicio corriendo, este se cierra");
+        return 0;
+    }
+    correr(paso);
+}
+
+}  // namespace servicio
