@@ -27,6 +27,7 @@ trap terminar EXIT
 export WINEPREFIX="$PREFIJO" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/escritorio_windows_prueba.exe" 2>/dev/null
 env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/proteccion_windows_prueba.exe" 2>/dev/null
+env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/vida_windows_prueba.exe" 2>/dev/null
 # Windows of the window's life need a display: a virtual one, with the prefix's server restarted
 # so that its desktop process picks the X11 driver.
 wineserver -k 2>/dev/null || true

@@ -38,9 +38,11 @@ bool activa();
 // there is no schedule.
 std::optional<std::string> comando();
 
-// Whether a pass started by the scheduler can reach the user's desktop: always on Windows; on
-// Linux a display, a Wayland socket or sway's socket, or the user's own wallpaper program.
-bool hay_sesion();
+// Whether this process was started by the schedule and cannot reach the user's desktop: never on
+// Windows (the task runs on the user's desktop); on Linux, started by the timer's service (which
+// marks its environment with FONDALIA_TAREA=1) without a display, a Wayland socket or sway's
+// socket, and without the user's own wallpaper program.
+bool pasada_sin_sesion();
 
 // Whether the schedule's `comando` names `programa`: both made absolute and compared as the system
 // compares paths (Windows: letter case and separators ignored).

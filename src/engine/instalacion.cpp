@@ -12,6 +12,7 @@
 #include "engine/configuracion.hpp"
 #include "engine/now_playing.hpp"
 #include "engine/servicio.hpp"
+#include "foundation/ejecutable.hpp"
 #include "foundation/registro.hpp"
 #include "rendering/icono.hpp"
 
@@ -82,7 +83,8 @@ void instalar(const Config& cfg) {
         const auto [programa, argumentos] = servicio::ruta_del_servicio();
         // The start-up entry first, so that a refused start still comes back at the next log-in
         // and a second install finds the same entry to replace.
-        accesos::motor_al_iniciar(true, programa, argumentos);
+        if (!accesos::motor_al_iniciar(true, programa, argumentos))
+            registro::registrar("no pude crear la entrada de inicio del motor");
         if (!servicio::arrancar_servicio()) throw ErrorDeInstalacion(NO_ARRANCO_EL_MOTOR);
         registro::registrar("motor en marcha (paquete: " +
                             paquete::nombre_completo().value_or(
@@ -145,6 +147,34 @@ bool reparar_tarea() {
     if (modo_residente() || !tarea::activa()) return false;
     if (tarea_al_dia().value_or(true)) return false;
     return registrar_tarea().codigo == 0;
+}
+
+std::optional<int> orden_de_vida(const std::string& orden, const Config& cfg) {
+    if (orden == "--una-vez" && tarea::pasada_sin_sesion()) {
+        registro::registrar("no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY), no toco nada");
+        return 0;
+    }
+    try {
+        if (orden == "--instalar") {
+            instalar(cfg);
+            return 0;
+        }
+    } catch (const ErrorDeInstalacion& e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
+    if (orden == "--desinstalar") {
+        desinstalar(cfg);
+        return 0;
+    }
+    if (orden == "--servicio") {
+        if (!servicio::reservar()) {
+            registro::registrar("ya habia un motor corriendo, este se cierra");
+            return 0;
+        }
+        servicio::correr();
+    }
+    return std::nullopt;
 }
 
 }  // namespace now_playing

@@ -9,6 +9,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "engine/instalacion.hpp"
 #include "engine/piezas.hpp"
 #include "foundation/registro.hpp"
 
@@ -79,10 +80,7 @@ std::string monitor_de(const Config& valor) {
 
 int ejecutar(const std::string& orden) {
     const Config cfg = cargar_config();
-    if (orden == "--instalar" || orden == "--desinstalar" || orden == "--servicio") {
-        std::cerr << orden << ": todavia no esta disponible en esta version de Fondalia\n";
-        return 1;
-    }
+    if (const auto estado = orden_de_vida(orden, cfg)) return *estado;
     una_vez(cfg, orden == "--probar");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/configuracion.hpp"
 #include "engine/now_playing.hpp"
 #include "foundation/registro.hpp"
+#include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
 
 namespace servicio {

@@ -53,9 +53,6 @@ Ubicaciones en_carpeta(const fs::path& datos, const fs::path& raiz_fondos);
 // (for tools that only read what ships beside the program).
 fs::path carpeta_del_programa();
 
-// The full path of the running executable (empty when the system cannot tell).
-fs::path ejecutable();
-
 // DATOS/nombre: every cache file is named through this.
 fs::path de_datos(const std::string& nombre);
 

@@ -5,6 +5,7 @@
 #include "desktop/accesos.hpp"
 #include "desktop/linux/unidades.hpp"
 #include "desktop/linux/xdg.hpp"
+#include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
 
 namespace accesos {

@@ -121,12 +121,14 @@ bool mismo_programa(const std::string& comando, const fs::path& programa) {
     return !comando.empty() && absoluta(fs::path(comando)) == absoluta(programa);
 }
 
-bool hay_sesion() {
+bool pasada_sin_sesion() {
+    const char* marca = std::getenv("FONDALIA_TAREA");
+    if (!marca || std::string(marca) != "1") return false;
     const auto e = sesion::leer_entorno();
-    if (e.display || e.wayland_display || e.swaysock) return true;
+    if (e.display || e.wayland_display || e.swaysock) return false;
     const fs::path propio = rutas::de_datos("poner_fondo");
     std::error_code ec;
-    return fs::is_regular_file(propio, ec) && access(propio.c_str(), X_OK) == 0;
+    return !(fs::is_regular_file(propio, ec) && access(propio.c_str(), X_OK) == 0);
 }
 
 Resultado borrar() {

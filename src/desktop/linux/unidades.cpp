@@ -124,7 +124,8 @@ std::string servicio(const fs::path& programa) {
          "[Service]\n"
          "Type=oneshot\n"
       << "ExecStart=" << exec_de(programa) << " --una-vez\n"
-      << "TimeoutStartSec=10min\n"
+      << "Environment=FONDALIA_TAREA=1\n"
+         "TimeoutStartSec=10min\n"
          "Nice=5\n";
     return s.str();
 }

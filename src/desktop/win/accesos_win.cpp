@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "desktop/accesos.hpp"
+#include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
 
 namespace accesos {

@@ -84,7 +84,7 @@ bool mismo_programa(const std::string& comando, const fs::path& programa) {
     return !comando.empty() && comparable(fs::path(hijos::ancho(comando))) == comparable(programa);
 }
 
-bool hay_sesion() { return true; }
+bool pasada_sin_sesion() { return false; }
 
 Resultado borrar() { return schtasks({L"/Delete", L"/TN", hijos::ancho(NOMBRE), L"/F"}); }
 

@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
 
 namespace rutas {

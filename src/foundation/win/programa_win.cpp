@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
 
 namespace rutas {
