@@ -59,13 +59,8 @@ TEST_F(LineaDeComandos, TheDryRunChangesNothing) {
     EXPECT_FALSE(fs::exists(rutas::ESTADO()));
 }
 
-TEST_F(LineaDeComandos, SwitchesNotYetAvailableSaySoAndExitWithOne) {
-    for (const char* s : {"--instalar", "--desinstalar", "--servicio"}) {
-        EXPECT_EQ(correr({s}), 1);
-        EXPECT_THAT(error, HasSubstr(std::string(s) + ": todavia no esta disponible"));
-    }
-    EXPECT_THAT(generados, IsEmpty());
-}
+// --instalar, --desinstalar and --servicio touch the user's scheduler, autostart folder and
+// processes: they run as the real executable in a private home (instalacion_test.cpp).
 
 TEST_F(LineaDeComandos, AnUnexpectedErrorIsLoggedWithItsTraceAndExitsWithOne) {
     escritorio.falla_fondo = true;
