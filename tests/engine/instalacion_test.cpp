@@ -100,6 +100,12 @@ class Instalacion : public ::testing::Test {
         return destino / "fondalia";
     }
 
+    // No systemctl at all (nor the real one of /usr/bin, which might reach a real user manager).
+    void sin_systemctl() {
+        fs::remove(herramientas / "systemctl");
+        poner("PATH", herramientas);
+    }
+
     fs::path datos() const { return raiz / "datos" / "Fondalia"; }
     fs::path unidades() const { return raiz / "config" / "systemd" / "user"; }
     fs::path autostart() const { return raiz / "config" / "autostart"; }
@@ -210,7 +216,7 @@ TEST_F(Instalacion, WithoutSystemdTheResidentEngineRunsUntilRemoved) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.exec);
         const fs::path programa = copiar("sin systemd " + std::to_string(n++), c.con_motor);
-        fs::remove(herramientas / "systemctl");
+        sin_systemctl();
         prueba::escribir(raiz / "run" / "Fondalia.Servicio.lock", "4242\n");  // from a crash
 
         auto r = proceso::ejecutar({programa.string(), "--instalar"}, 60);

@@ -6,6 +6,10 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "desktop/residentes.hpp"
 #include "desktop/win/hijos_win.hpp"
 
