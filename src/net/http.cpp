@@ -8,9 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#ifndef FONDALIA_WEB
-#define FONDALIA_WEB "https://fondalia.app"
-#endif
+#include "foundation/version.hpp"
 
 namespace http {
 
@@ -231,7 +229,7 @@ std::string codificar_formulario(const Pares& pares) {
 }
 
 const std::string& agente_producto() {
-    static const std::string agente = std::string("Fondalia/1.0 ( ") + FONDALIA_WEB + " )";
+    static const std::string agente = std::string("Fondalia/") + version::VERSION + " ( " + version::WEB + " )";
     return agente;
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/version.hpp"
+
 namespace http {
 
 // Query parameters, form fields and headers keep the caller's order.
@@ -65,10 +67,10 @@ std::string codificar(const std::string& s);
 // "k1=v1&k2=v2" in the given order, each side encoded with `codificar`.
 std::string codificar_formulario(const Pares& pares);
 
-// The product User-Agent: "Fondalia/1.0 ( <web address> )".
+// The product User-Agent: "Fondalia/<version> ( <web address> )".
 const std::string& agente_producto();
 // The User-Agent for cover and photo downloads.
-inline constexpr const char* AGENTE_DESCARGAS =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Fondalia/1.0";
+inline const std::string AGENTE_DESCARGAS =
+    std::string("Mozilla/5.0 (Windows NT 10.0; Win64; x64) Fondalia/") + version::VERSION;
 
 }  // namespace http

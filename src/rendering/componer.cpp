@@ -206,6 +206,19 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
     return f;
 }
 
+DatosFondo datos_de(const nlohmann::json& meta) {
+    auto campo = [&](const char* k) {
+        if (!meta.is_object()) return std::string();
+        const auto it = meta.find(k);
+        if (it == meta.end()) return std::string();
+        if (it->is_string()) return it->get<std::string>();
+        if (it->is_number_integer()) return std::to_string(it->get<long long>());
+        return std::string();
+    };
+    return {campo("artista"), campo("artista_pedido"), campo("album"),   campo("tema"),
+            campo("anio"),    campo("paises"),         campo("etiqueta")};
+}
+
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const nlohmann::json& meta) {
     return componer(ruta_tapa, datos_de(meta));
 }

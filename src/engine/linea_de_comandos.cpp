@@ -1,3 +1,5 @@
+// The engine's command line: its switches, usage errors, help, and the last-resort report of an
+// unexpected failure.
 #include "engine/now_playing.hpp"
 
 #include <cxxabi.h>
@@ -10,7 +12,6 @@
 #include <typeinfo>
 
 #include "engine/instalacion.hpp"
-#include "engine/piezas.hpp"
 #include "foundation/registro.hpp"
 
 namespace now_playing {
@@ -73,11 +74,6 @@ std::string traza(const std::exception& e) {
     return std::string(estado == 0 && legible ? legible.get() : crudo) + ": " + e.what();
 }
 
-std::string monitor_de(const Config& valor) {
-    if (valor.is_string()) return valor.get<std::string>();
-    return valor.dump();
-}
-
 int ejecutar(const std::string& orden) {
     const Config cfg = cargar_config();
     if (const auto estado = orden_de_vida(orden, cfg)) return *estado;
@@ -89,26 +85,6 @@ int ejecutar(const std::string& orden) {
 
 bool es_del_motor(const std::vector<std::string>& argumentos) {
     return std::any_of(argumentos.begin(), argumentos.end(), es_switch);
-}
-
-void una_vez(const Config& cfg, bool seco) {
-    if (cfg.value("modo", Config()) == "rotacion_interrumpida") {
-        std::optional<Actual> actual;
-        try {
-            actual = piezas().sonando(cfg);
-        } catch (const std::exception& e) {
-            registro::registrar(std::string("Last.fm no respondio (") + e.what() +
-                                "). No toco nada.");
-            return;
-        }
-        if (actual) {
-            const std::string donde = monitor_de(cfg.value("interrumpir_en", Config("todos")));
-            if (donde != "todos") rotar(cfg, seco, donde);
-            piezas().interrumpir(cfg, *actual, seco);
-            return;
-        }
-    }
-    rotar(cfg, seco);
 }
 
 int main(const std::vector<std::string>& argumentos) {

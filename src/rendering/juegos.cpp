@@ -1,0 +1,71 @@
+// Typeface sets: choosing the set for a name and a language, the four current typefaces, and
+// loading a font file with the fallback faces in place. The sets' files are per platform.
+#include <algorithm>
+#include <mutex>
+
+#include "foundation/idiomas.hpp"
+#include "rendering/generar_fondos.hpp"
+
+namespace generar_fondos {
+
+namespace {
+
+// The four current typefaces, process-wide (see the header); the default set until a caller
+// applies one.
+struct Actuales {
+    ArchivoFuente light, serif_i, reg, semi;
+};
+
+Actuales& actuales() {
+    static Actuales a = [] {
+        const Juego& j = *buscar_juego(JUEGOS(), POR_DEFECTO);
+        return Actuales{j.nombre, j.album, j.pie, j.sopa};
+    }();
+    return a;
+}
+
+}  // namespace
+
+const Juego* buscar_juego(const std::vector<JuegoNombrado>& lista, std::string_view nombre) {
+    for (const auto& [n, j] : lista)
+        if (n == nombre) return &j;
+    return nullptr;
+}
+
+void aplicar_juego(std::string_view nombre, std::string_view idioma) {
+    std::string elegido(nombre.empty() ? POR_DEFECTO : nombre);
+    const Juego* juego = buscar_juego(JUEGOS(), elegido);
+    if (!juego) elegido = POR_DEFECTO, juego = buscar_juego(JUEGOS(), POR_DEFECTO);
+    if (!idioma.empty()) {
+        const std::string_view escritura = idiomas::escritura_de(idioma);
+        if (const Juego* forzado = buscar_juego(POR_ESCRITURA(), escritura)) {
+            juego = forzado;
+        } else if ((escritura == "cirilico" || escritura == "griego") &&
+                   std::find(SIN_CIRILICO.begin(), SIN_CIRILICO.end(), elegido) !=
+                       SIN_CIRILICO.end()) {
+            juego = buscar_juego(JUEGOS(), POR_DEFECTO);
+        }
+    }
+    actuales() = Actuales{juego->nombre, juego->album, juego->pie, juego->sopa};
+}
+
+const ArchivoFuente& F_LIGHT() {
+    return actuales().light;
+}
+const ArchivoFuente& F_SERIF_I() {
+    return actuales().serif_i;
+}
+const ArchivoFuente& F_REG() {
+    return actuales().reg;
+}
+const ArchivoFuente& F_SEMI() {
+    return actuales().semi;
+}
+
+imagen::Fuente cargar_fuente(const ArchivoFuente& archivo, int tam) {
+    static std::once_flag respaldos;
+    std::call_once(respaldos, [] { imagen::fijar_respaldos(RESPALDOS()); });
+    return imagen::Fuente::cargar(archivo.ruta, tam, archivo.cara);
+}
+
+}  // namespace generar_fondos

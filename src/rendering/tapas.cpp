@@ -1,0 +1,100 @@
+// Names of covers and wallpapers, and the cover cache: the file a cache key names, and the
+// download that fills it. The only file of the composer that talks to the network.
+#include <fstream>
+#include <stdexcept>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "foundation/rutas.hpp"
+#include "foundation/texto.hpp"
+#include "net/http.hpp"
+#include "rendering/generar_fondos.hpp"
+
+namespace generar_fondos {
+
+std::string normalizar(std::string_view s) {
+    return texto::normalizar(s);
+}
+
+std::string nombre_archivo(std::string_view artista, std::string_view album) {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(err);
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(std::string(artista) + " - " + std::string(album));
+    if (U_SUCCESS(err)) u = nfkd->normalize(u, err);
+    std::u32string limpio;
+    bool blanco = false;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+        const UChar32 c = u.char32At(i);
+        if (u_getCombiningClass(c) != 0) continue;
+        if (std::u32string_view(U"<>:\"/\\|?*").find(static_cast<char32_t>(c)) !=
+            std::u32string_view::npos)
+            continue;
+        if (u_isUWhiteSpace(c) || (c >= 0x1C && c <= 0x1F)) {
+            blanco = true;
+            continue;
+        }
+        if (c < 0x20) continue;  // other control characters: Windows refuses them too
+        if (blanco && !limpio.empty()) limpio += U' ';
+        blanco = false;
+        limpio += static_cast<char32_t>(c);
+    }
+    if (limpio.size() > 120) limpio.resize(120);
+    icu::UnicodeString r = icu::UnicodeString::fromUTF32(
+        reinterpret_cast<const UChar32*>(limpio.data()), static_cast<int32_t>(limpio.size()));
+    std::string out;
+    r.toUTF8String(out);
+    return out + ".jpg";
+}
+
+namespace {
+
+// A cache key becomes a file name in the cover folder: characters that could leave the folder
+// or that file systems refuse are percent-escaped, and so is a leading dot.
+std::string archivo_de_clave(const std::string& clave) {
+    std::string out;
+    for (std::size_t i = 0; i < clave.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(clave[i]);
+        if (c < 0x20 ||
+            std::string_view("<>:\"/\\|?*%").find(static_cast<char>(c)) != std::string_view::npos ||
+            (i == 0 && c == '.')) {
+            static const char* HEX = "0123456789ABCDEF";
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + ".jpg";
+}
+
+}  // namespace
+
+std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave) {
+    const std::filesystem::path ruta = rutas::CACHE_TAPAS() / archivo_de_clave(clave);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(ruta, ec) && std::filesystem::file_size(ruta, ec) > 8000 &&
+        !ec)
+        return ruta;
+    http::Opciones op;
+    op.cabeceras = {{"User-Agent", http::AGENTE_DESCARGAS}};
+    op.tiempo_s = 30;
+    op.seguir_redirecciones = true;
+    const http::Respuesta r = http::get(url, {}, op);
+    http::exigir_ok(r);
+    std::filesystem::create_directories(ruta.parent_path(), ec);
+    // Written beside and renamed, so that a failed write never leaves half a cover in place.
+    const std::filesystem::path tmp = ruta.string() + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(r.cuerpo.data(), static_cast<std::streamsize>(r.cuerpo.size()));
+        if (!f) throw std::runtime_error("no se pudo escribir " + tmp.string());
+    }
+    std::filesystem::rename(tmp, ruta);
+    return ruta;
+}
+
+}  // namespace generar_fondos

@@ -1,0 +1,124 @@
+// Letter-spaced text: measuring and drawing character by character, shrinking to fit, truncating
+// with "...", and splitting the footer into lines.
+#include <algorithm>
+
+#include "foundation/texto.hpp"
+#include "rendering/generar_fondos.hpp"
+
+namespace generar_fondos {
+
+std::vector<std::string> caracteres(std::string_view texto) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < texto.size();) {
+        const unsigned char c = static_cast<unsigned char>(texto[i]);
+        std::size_t n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 1;
+        n = std::min(n, texto.size() - i);
+        out.emplace_back(texto.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<double> avances(const std::vector<std::string>& cs, const imagen::Fuente& fuente) {
+    std::vector<double> a;
+    a.reserve(cs.size());
+    for (const auto& c : cs) a.push_back(fuente.avance(c));
+    return a;
+}
+
+// ancho_ls of the first `n` characters, from their advances.
+double ancho_prefijo(const std::vector<double>& a, std::size_t n, double ls) {
+    if (n == 0) return 0;
+    double s = 0;
+    for (std::size_t i = 0; i < n; ++i) s += a[i];
+    return s + ls * static_cast<double>(n - 1);
+}
+
+}  // namespace
+
+double ancho_ls(std::string_view texto, const imagen::Fuente& fuente, double ls) {
+    const auto cs = caracteres(texto);
+    return ancho_prefijo(avances(cs, fuente), cs.size(), ls);
+}
+
+void dibujar_ls(imagen::Imagen& img, double x, double y, std::string_view texto,
+                const imagen::Fuente& fuente, imagen::Color fill, double ls) {
+    for (const auto& c : caracteres(texto)) {
+        fuente.dibujar(img, x, y, c, fill);
+        x += fuente.avance(c) + ls;
+    }
+}
+
+imagen::Fuente encoger(std::string_view texto, const ArchivoFuente& fuente, int tam_ini,
+                       int tam_min, double ls, double ancho_max) {
+    for (int tam = tam_ini; tam > tam_min; tam -= 2) {
+        imagen::Fuente f = cargar_fuente(fuente, tam);
+        if (ancho_ls(texto, f, ls) <= ancho_max) return f;
+    }
+    return cargar_fuente(fuente, tam_min);
+}
+
+std::string recortar(std::string_view texto, const imagen::Fuente& fuente, double ls,
+                     double ancho_max) {
+    auto cs = caracteres(texto);
+    std::vector<double> a = avances(cs, fuente);
+    if (ancho_prefijo(a, cs.size(), ls) <= ancho_max) return std::string(texto);
+    // "..." after n characters: their width, the dots' own width and the spacing between.
+    const auto puntos = caracteres("...");
+    std::vector<double> ap = avances(puntos, fuente);
+    auto ancho_con_puntos = [&](std::size_t n) {
+        std::vector<double> todo(a.begin(), a.begin() + static_cast<long>(n));
+        todo.insert(todo.end(), ap.begin(), ap.end());
+        return ancho_prefijo(todo, todo.size(), ls);
+    };
+    std::size_t n = cs.size();
+    while (n > 0) {
+        --n;
+        if (n == 0 || ancho_con_puntos(n) <= ancho_max) break;
+    }
+    while (n > 0 && (cs[n - 1] == " " || cs[n - 1] == "," || cs[n - 1] == "-")) --n;
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += cs[i];
+    return out + "...";
+}
+
+std::vector<std::string> repartir_pie(const std::vector<std::string>& partes,
+                                      const imagen::Fuente& fuente, double espaciado,
+                                      double ancho_max) {
+    static const std::string SEP = "   /   ";
+    std::vector<std::string> mayus;
+    for (const auto& p : partes) mayus.push_back(texto::mayusculas(p));
+    auto unir = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (std::size_t i = 0; i < v.size(); ++i) s += (i ? SEP : "") + v[i];
+        return s;
+    };
+    std::vector<std::string> lineas;
+    const std::string todo = unir(mayus);
+    if (ancho_ls(todo, fuente, espaciado) <= ancho_max) {
+        lineas.push_back(todo);
+    } else {
+        std::vector<std::string> actual;
+        for (const auto& p : mayus) {
+            std::vector<std::string> prueba = actual;
+            prueba.push_back(p);
+            if (!actual.empty() && ancho_ls(unir(prueba), fuente, espaciado) > ancho_max) {
+                lineas.push_back(unir(actual));
+                actual = {p};
+            } else {
+                actual = std::move(prueba);
+            }
+        }
+        lineas.push_back(unir(actual));
+    }
+    for (auto& l : lineas) l = recortar(l, fuente, espaciado, ancho_max);
+    return lineas;
+}
+
+}  // namespace generar_fondos
