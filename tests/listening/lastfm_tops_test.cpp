@@ -72,8 +72,9 @@ TEST_F(Tops, FailuresReachTheCallerAndNothingIsCached) {
     for (const auto& [estado, cuerpo] : casos) {
         falso.responder("/2.0/", estado, cuerpo);
         EXPECT_ANY_THROW(lastfm_datos::top_discos(cfg, "7day", 1)) << cuerpo;
-        if (std::string(cuerpo).find("12a") == std::string::npos)
+        if (std::string(cuerpo).find("12a") == std::string::npos) {
             EXPECT_ANY_THROW(lastfm_datos::top_tema(cfg, "7day")) << cuerpo;
+        }
     }
     EXPECT_TRUE(tops().empty());
 }
