@@ -3,11 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "desktop/instancia.hpp"
 #include "engine/now_playing.hpp"
 #include "ventana_modulo.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> argumentos(argv + 1, argv + argc);
     if (now_playing::es_del_motor(argumentos)) return now_playing::main(argumentos);
+    // One window per user: a second start brings the open one to the front and ends, before
+    // anything of the window is loaded.
+    if (!instancia::reservar()) {
+        instancia::traer_al_frente();
+        return 0;
+    }
     return abrir_ventana(argc, argv);
 }

@@ -3,7 +3,8 @@
 # loopback, and runs engine passes with a temporary home and data folder. One pass while a track
 # plays makes the now-playing wallpaper; a few rotation passes make summary wallpapers. No
 # account and no network are needed, and the real desktop is left alone: a `poner_fondo` program
-# in the temporary data folder only notes what would have been set.
+# in the temporary data folder only notes what would have been set. With a display it then opens
+# the configuration window on the same world.
 #
 #   scripts/demo.sh                 # build, then the demo
 #   SIN_COMPILAR=1 scripts/demo.sh  # use what is already built (BIN, default build/bin)
@@ -82,3 +83,15 @@ echo "Fondos generados:"
 find "$home/Pictures/Fondalia" -name '*.jpg' -printf '  %p\n' | sort
 echo "Registro: $datos/now_playing.log"
 echo "Puestos en el escritorio (simulado): $datos/fondos_puestos.txt"
+
+# With a display, the configuration window on the same sample world (and the same temporary
+# home, so nothing of the real session is touched). It lives on in the tray when closed: quit it
+# from the tray or the Account menu. SIN_VENTANA=1 skips it.
+if [[ -z "${SIN_VENTANA:-}" && ( -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ) && -e "$bin/fondalia_ventana.so" ]]; then
+  echo
+  echo "== Ventana de configuracion (se cierra con Cuenta > Salir o desde la bandeja)"
+  mkdir -p -m 700 "$demo/run"
+  env -i HOME="$home" APPDATA="$appdata" PATH="$PATH" LANG=C.UTF-8 XDG_RUNTIME_DIR="$demo/run" \
+    ${DISPLAY:+DISPLAY="$DISPLAY"} ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY="$WAYLAND_DISPLAY"} \
+    ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} "$bin/fondalia" || true
+fi

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QRadioButton>
 #include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -43,6 +45,8 @@ App::App(Servicios servicios, QWidget* padre)
     bombeo_->setInterval(PERIODO_BOMBEO_MS);
     QObject::connect(bombeo_, &QTimer::timeout, this, [this] { _bombear(); });
     bombeo_->start();
+    // Taskbar identity, icon, tray icon and the second start's request to come to the front.
+    _armar_vida();
 }
 
 App::~App() = default;
@@ -161,11 +165,6 @@ void App::_cambiar_arranque() {
 
 void App::_estado(const QString& texto) {
     if (estado_) estado_->setText(texto);
-}
-
-void App::closeEvent(QCloseEvent* e) {
-    _leer_controles();
-    QMainWindow::closeEvent(e);
 }
 
 }  // namespace app

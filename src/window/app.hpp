@@ -31,6 +31,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QSystemTrayIcon;
 class QTimer;
 class QGridLayout;
 
@@ -110,11 +111,25 @@ class App : public QMainWindow {
     void _entrar_spotify();
     void _apoyar(const std::string& valor);
     void _salir();
+    // Start: shown with the first-use check 200 ms later, or (`--bandeja`) only the tray icon.
+    void _arrancar(bool en_bandeja);
+    void _mostrar();
+    void _al_cerrar();
+    void _cambiar_ya();
+    void _aplicado(const std::optional<std::filesystem::path>& ruta);
+    void _primer_uso();
+    bool hay_bandeja() const { return bandeja_ != nullptr; }
 
   protected:
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    void _armar_vida();
+    void _poner_icono();
+    QImage _icono(int lado = 32) const;
+    void _armar_bandeja();
+    Dialogos _dialogos();
+    Cuenta _cuenta();
     void _armar_menu();
     QWidget* _armar_arriba(QWidget* padre);
     QWidget* _armar_collage(std::string_view tipo, QWidget* padre);
@@ -172,6 +187,11 @@ class App : public QMainWindow {
     QProgressBar* progreso_ = nullptr;
     QAction* apagar_ = nullptr;
     QTimer* bombeo_ = nullptr;
+
+    // The tray icon (none without a tray facility) and its menu, made once in the start language.
+    QSystemTrayIcon* bandeja_ = nullptr;
+    std::unique_ptr<QMenu> menu_bandeja_;
+    bool saliendo_ = false;
 };
 
 }  // namespace app

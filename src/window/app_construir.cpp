@@ -196,20 +196,13 @@ void App::_armar_menu() {
 
     // Support entries come from the record's `donaciones`, in its order.
     QMenu* apoyo = barra->addMenu(q(idiomas::t(id, "menu_donar")));
-    bool alguna = false;
-    if (auto it = cfg_.find("donaciones"); it != cfg_.end() && it->is_object()) {
-        for (const auto& [etiqueta_, valor] : it->items()) {
-            if (!valor.is_string()) continue;
-            const std::string v = valor.get<std::string>();
-            if (v.empty() || v.find("TU_USUARIO") != std::string::npos) continue;
-            QString texto = q(etiqueta_);
-            if (texto.toLower().startsWith("ko-fi"))
-                texto += QString::fromUtf8("   \u00b7   ") + q(idiomas::t(id, "nota_kofi"));
-            QObject::connect(apoyo->addAction(texto), &QAction::triggered, this,
-                             [this, v] { _apoyar(v); });
-            alguna = true;
-        }
+    const auto entradas = entradas_de_apoyo(cfg_, id);
+    for (const auto& e : entradas) {
+        const std::string v = e.valor;
+        QObject::connect(apoyo->addAction(q(e.texto)), &QAction::triggered, this,
+                         [this, v] { _apoyar(v); });
     }
+    const bool alguna = !entradas.empty();
     if (!alguna) apoyo->addAction(q(idiomas::t(id, "sin_donaciones")))->setEnabled(false);
 }
 

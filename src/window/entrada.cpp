@@ -1,7 +1,9 @@
 #include "window/entrada.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 
@@ -12,8 +14,11 @@ extern "C" int fondalia_ventana(int argc, char** argv) {
     {
         QApplication aplicacion(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Fondalia"));
+        // Hidden in the tray is still running: only exit ends the program.
+        QApplication::setQuitOnLastWindowClosed(false);
         app::App ventana;
-        ventana.show();
+        ventana._arrancar(std::any_of(argv + 1, argv + argc,
+                                      [](const char* a) { return std::string(a) == "--bandeja"; }));
         estado = QApplication::exec();
     }
     // A preview or sample search may still run on its own thread: it must not hold the process

@@ -1,6 +1,7 @@
 #include "window/servicios.hpp"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "desktop/monitores.hpp"
@@ -44,6 +45,17 @@ bool caja(Caja tipo, const std::string& titulo, const std::string& texto) {
     return false;
 }
 
+std::optional<std::string> pedir_texto(const std::string& titulo, const std::string& pregunta,
+                                       const std::string& inicial) {
+    bool aceptado = false;
+    const QString r =
+        QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(titulo),
+                              QString::fromStdString(pregunta), QLineEdit::Normal,
+                              QString::fromStdString(inicial), &aceptado);
+    if (!aceptado) return std::nullopt;
+    return r.toStdString();
+}
+
 }  // namespace
 
 Servicios servicios_del_sistema() {
@@ -60,6 +72,9 @@ Servicios servicios_del_sistema() {
     s.top_disco = top_disco;
     s.lanzar = lanzador_de_hilos();
     s.caja = caja;
+    s.vida = vida_del_motor();
+    s.spotify = spotify_del_producto();
+    s.pedir_texto = pedir_texto;
     return s;
 }
 

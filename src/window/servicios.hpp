@@ -10,6 +10,8 @@
 
 #include "foundation/config.hpp"
 #include "window/cola.hpp"
+#include "window/cuentas.hpp"
+#include "window/vida_motor.hpp"
 
 namespace app {
 
@@ -33,8 +35,14 @@ struct Servicios {
         generar;
     // The user's top album of all time as (artist, album); nothing when there is none.
     std::function<std::optional<std::pair<std::string, std::string>>(const Config&)> top_disco;
-    // Whether the engine is active (its scheduled task exists, or the resident engine runs).
-    std::function<bool()> tarea_instalada;
+    // The engine's life: whether it is on, install, remove, one pass, the state file.
+    VidaDelMotor vida;
+    // The Spotify side of a sign-in.
+    SpotifyEntrada spotify;
+    // An input dialog owned by the window: title, prompt, initial text; nothing when cancelled.
+    std::function<std::optional<std::string>(const std::string&, const std::string&,
+                                             const std::string&)>
+        pedir_texto;
     // Starts a job's thread, and the sample search's thread.
     Lanzador lanzar;
     // A message box; for a question, whether the user said yes.
