@@ -2,22 +2,35 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <thread>
 
 namespace hijos {
 
 namespace {
 
-// Reads a pipe to its end on its own thread, so neither stream can fill up and stall the child.
+// Reads a pipe on its own thread, so neither stream can fill up and stall the child. It stops at
+// the pipe's end, or once told that the child is gone and nothing more is waiting: a grandchild
+// that inherited the pipe (the scheduler's helpers may) must not keep us reading for ever.
 class Lector {
   public:
     explicit Lector(HANDLE h) : h_(h), hilo_([this] {
           char bufer[4096];
-          DWORD leidos = 0;
-          while (ReadFile(h_, bufer, sizeof bufer, &leidos, nullptr) && leidos > 0)
+          for (;;) {
+              DWORD hay = 0;
+              if (!PeekNamedPipe(h_, nullptr, 0, nullptr, &hay, nullptr)) break;  // closed
+              if (hay == 0) {
+                  if (basta_) break;
+                  Sleep(10);
+                  continue;
+              }
+              DWORD leidos = 0;
+              if (!ReadFile(h_, bufer, sizeof bufer, &leidos, nullptr) || leidos == 0) break;
               texto_.append(bufer, leidos);
+          }
       }) {}
     std::string terminar() {
+        basta_ = true;
         hilo_.join();
         CloseHandle(h_);
         return texto_;
@@ -25,6 +38,7 @@ class Lector {
 
   private:
     HANDLE h_;
+    std::atomic<bool> basta_{false};
     std::string texto_;
     std::thread hilo_;
 };

@@ -1,5 +1,6 @@
-#include <stdlib.h>
+#include <windows.h>
 
+#include <string>
 #include <system_error>
 
 #include "foundation/ejecutable.hpp"
@@ -7,11 +8,17 @@
 
 namespace rutas {
 
-// The C runtime keeps the executable's full path, so no system header is needed here.
+// The module file name of the process (the C runtime's _get_wpgmptr is missing from the msvcrt
+// that mingw-w64 links against). Paths longer than MAX_PATH get a larger buffer.
 fs::path ejecutable() {
-    wchar_t* exe = nullptr;
-    if (_get_wpgmptr(&exe) == 0 && exe != nullptr && *exe != L'\0') return fs::path(exe);
-    return {};
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (n == 0) return {};
+        if (n < exe.size()) return fs::path(exe.substr(0, n));
+        if (exe.size() >= 32768) return {};
+        exe.resize(exe.size() * 2);
+    }
 }
 
 fs::path carpeta_del_programa() {
