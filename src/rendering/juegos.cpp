@@ -5,6 +5,7 @@
 
 #include "foundation/idiomas.hpp"
 #include "rendering/generar_fondos.hpp"
+#include "rendering/respaldo_sistema.hpp"
 
 namespace generar_fondos {
 
@@ -64,7 +65,10 @@ const ArchivoFuente& F_SEMI() {
 
 imagen::Fuente cargar_fuente(const ArchivoFuente& archivo, int tam) {
     static std::once_flag respaldos;
-    std::call_once(respaldos, [] { imagen::fijar_respaldos(RESPALDOS()); });
+    std::call_once(respaldos, [] {
+        imagen::fijar_respaldos(RESPALDOS());
+        imagen::fijar_busqueda_respaldo(respaldo_del_sistema);
+    });
     return imagen::Fuente::cargar(archivo.ruta, tam, archivo.cara);
 }
 

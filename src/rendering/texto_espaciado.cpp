@@ -1,6 +1,11 @@
-// Letter-spaced text: measuring and drawing character by character, shrinking to fit, truncating
-// with "...", and splitting the footer into lines.
+// Letter-spaced text: measuring and drawing with spacing between clusters (laid out in visual
+// order and shaped, see imagen/tipografia.hpp), shrinking to fit, truncating with "...", and
+// splitting the footer into lines.
 #include <algorithm>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 #include "foundation/texto.hpp"
 #include "rendering/generar_fondos.hpp"
@@ -43,16 +48,12 @@ double ancho_prefijo(const std::vector<double>& a, std::size_t n, double ls) {
 }  // namespace
 
 double ancho_ls(std::string_view texto, const imagen::Fuente& fuente, double ls) {
-    const auto cs = caracteres(texto);
-    return ancho_prefijo(avances(cs, fuente), cs.size(), ls);
+    return fuente.ancho_espaciado(texto, ls);
 }
 
 void dibujar_ls(imagen::Imagen& img, double x, double y, std::string_view texto,
                 const imagen::Fuente& fuente, imagen::Color fill, double ls) {
-    for (const auto& c : caracteres(texto)) {
-        fuente.dibujar(img, x, y, c, fill);
-        x += fuente.avance(c) + ls;
-    }
+    fuente.dibujar_espaciado(img, x, y, texto, fill, ls);
 }
 
 imagen::Fuente encoger(std::string_view texto, const ArchivoFuente& fuente, int tam_ini,
@@ -64,23 +65,67 @@ imagen::Fuente encoger(std::string_view texto, const ArchivoFuente& fuente, int 
     return cargar_fuente(fuente, tam_min);
 }
 
-std::string recortar(std::string_view texto, const imagen::Fuente& fuente, double ls,
-                     double ancho_max) {
-    auto cs = caracteres(texto);
-    std::vector<double> a = avances(cs, fuente);
-    if (ancho_prefijo(a, cs.size(), ls) <= ancho_max) return std::string(texto);
-    // "..." after n characters: their width, the dots' own width and the spacing between.
-    const auto puntos = caracteres("...");
-    std::vector<double> ap = avances(puntos, fuente);
-    auto ancho_con_puntos = [&](std::size_t n) {
-        std::vector<double> todo(a.begin(), a.begin() + static_cast<long>(n));
-        todo.insert(todo.end(), ap.begin(), ap.end());
-        return ancho_prefijo(todo, todo.size(), ls);
-    };
-    std::size_t n = cs.size();
+namespace {
+
+// The user-perceived characters of a text (a letter with its marks, an emoji sequence), each as
+// its own UTF-8 text: a truncated name never keeps a mark without its letter.
+std::vector<std::string> grafemas(std::string_view texto) {
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())));
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
+    if (U_FAILURE(err)) return caracteres(texto);
+    it->setText(u);
+    std::vector<std::string> out;
+    for (int32_t a = it->first(), b = it->next(); b != icu::BreakIterator::DONE;
+         a = b, b = it->next()) {
+        std::string g;
+        u.tempSubStringBetween(a, b).toUTF8String(g);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+// The longest prefix of `cs` (at least nothing) that fits with "..." after it, by `ancho`.
+template <class Ancho>
+std::size_t prefijo_que_cabe(std::size_t total, double ancho_max, Ancho&& ancho) {
+    std::size_t n = total;
     while (n > 0) {
         --n;
-        if (n == 0 || ancho_con_puntos(n) <= ancho_max) break;
+        if (n == 0 || ancho(n) <= ancho_max) break;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string recortar(std::string_view texto, const imagen::Fuente& fuente, double ls,
+                     double ancho_max) {
+    if (ancho_ls(texto, fuente, ls) <= ancho_max) return std::string(texto);
+    std::vector<std::string> cs;
+    std::size_t n = 0;
+    if (!imagen::necesita_composicion(texto)) {
+        // Characters that stand alone: every prefix is as wide as its characters' own advances
+        // plus the spacing, so each advance is measured once.
+        cs = caracteres(texto);
+        std::vector<double> a = avances(cs, fuente);
+        const auto puntos = caracteres("...");
+        std::vector<double> ap = avances(puntos, fuente);
+        n = prefijo_que_cabe(cs.size(), ancho_max, [&](std::size_t k) {
+            std::vector<double> todo(a.begin(), a.begin() + static_cast<long>(k));
+            todo.insert(todo.end(), ap.begin(), ap.end());
+            return ancho_prefijo(todo, todo.size(), ls);
+        });
+    } else {
+        // Joined or right-to-left text: a shorter text can join and order differently, so each
+        // candidate is laid out whole.
+        cs = grafemas(texto);
+        n = prefijo_que_cabe(cs.size(), ancho_max, [&](std::size_t k) {
+            std::string t;
+            for (std::size_t i = 0; i < k; ++i) t += cs[i];
+            return ancho_ls(t + "...", fuente, ls);
+        });
     }
     while (n > 0 && (cs[n - 1] == " " || cs[n - 1] == "," || cs[n - 1] == "-")) --n;
     std::string out;

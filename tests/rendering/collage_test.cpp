@@ -45,7 +45,8 @@ std::string tapa(const std::array<int, 3>& c) {
         for (int x = 0; x < 300; ++x)
             for (int k = 0; k < 3; ++k) {
                 azar = azar * 1103515245u + 12345u;
-                img.en(x, y)[k] = static_cast<std::uint8_t>(c[k] + static_cast<int>(azar >> 29) - 3);
+                img.en(x, y)[k] =
+                    static_cast<std::uint8_t>(c[k] + static_cast<int>(azar >> 29) - 3);
             }
     return imagen::codificar_jpeg(img, 100);
 }
@@ -135,14 +136,14 @@ class CollagesDeUnoATreintaYTres : public prueba::ConDatos,
         nlohmann::json discos = nlohmann::json::array();
         for (int i = 0; i < N_MAX; ++i) {
             const std::string archivo = "/t" + std::to_string(i) + ".jpg";
-            discos.push_back({{"name", "Disco " + std::to_string(i)},
-                              {"artist", {{"name", "Banda " + std::to_string(i)}}},
-                              {"playcount", std::to_string(100 - i)},
-                              {"image",
-                               {{{"size", "extralarge"},
-                                 {"#text", falso.base() + "/i/u/300x300" + archivo}}}}});
-            items.push_back({falso.base() + "/i/u/770x0" + archivo,
-                             "Banda " + std::to_string(i), "Disco " + std::to_string(i)});
+            discos.push_back(
+                {{"name", "Disco " + std::to_string(i)},
+                 {"artist", {{"name", "Banda " + std::to_string(i)}}},
+                 {"playcount", std::to_string(100 - i)},
+                 {"image",
+                  {{{"size", "extralarge"}, {"#text", falso.base() + "/i/u/300x300" + archivo}}}}});
+            items.push_back({falso.base() + "/i/u/770x0" + archivo, "Banda " + std::to_string(i),
+                             "Disco " + std::to_string(i)});
             // Already in the cover cache, as after an earlier pass: only Last.fm is asked.
             std::ofstream(rutas::CACHE_TAPAS() / (modos::_clave_url(items.back().arte) + ".jpg"),
                           std::ios::binary)
@@ -155,8 +156,8 @@ class CollagesDeUnoATreintaYTres : public prueba::ConDatos,
     prueba::ServicioFalso falso;
     const std::vector<std::array<int, 3>> cs = colores();
     std::vector<modos::ItemCollage> items;
-    Config cfg = Config{{"usuario", "ana"}, {"api_key", "0123456789abcdef0123456789abcdef"},
-                        {"idioma", "es"}};
+    Config cfg = Config{
+        {"usuario", "ana"}, {"api_key", "0123456789abcdef0123456789abcdef"}, {"idioma", "es"}};
 };
 
 // Pixels where the caption of `titulo` would be drawn at `y` and the image is not light, plus
@@ -204,7 +205,6 @@ INSTANTIATE_TEST_SUITE_P(Cantidades, CollagesDeUnoATreintaYTres, ::testing::Rang
 TEST(CollageGrilla, NuncaMasTeselasQueImagenes) {
     // A grid chosen by the caller is drawn as it is, and never with more tiles than items.
     const std::vector<modos::ItemCollage> ocho(8, {"http://127.0.0.1:9/x.jpg", "A", ""});
-    EXPECT_THROW(modos::collage(ocho, modos::Grilla{3, 3, 9}, std::nullopt),
-                 std::invalid_argument);
+    EXPECT_THROW(modos::collage(ocho, modos::Grilla{3, 3, 9}, std::nullopt), std::invalid_argument);
     EXPECT_THROW(modos::collage({}, std::nullopt), std::invalid_argument);
 }

@@ -1,12 +1,22 @@
-// TrueType/OpenType text: FreeType for glyphs, HarfBuzz for kerned runs.
+// TrueType/OpenType text: FreeType for glyphs, HarfBuzz for shaping, ICU for the order of
+// right-to-left text.
 //
 // The position of a text is its left edge x and the top of its line y: the font's ascender line,
 // so the baseline lies at y + ascender. Glyphs are antialiased (8-bit coverage) and may be
 // placed at fractional x.
+//
+// A line is laid out in visual order by the Unicode bidirectional algorithm (the paragraph takes
+// the direction of its first strong character), each directional run is shaped by HarfBuzz in
+// stretches of one face and one script, so Arabic letters join, marks sit on their bases and
+// Indic syllables form. Letter spacing goes between clusters (a base with its marks, a ligature,
+// a syllable), never inside a word of a joining script (Arabic, Syriac, the Indic scripts with a
+// head line...), where it would tear the word apart.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,11 +39,19 @@ struct CaraFuente;  // FreeType face + HarfBuzz font (internal)
 struct Respaldo {
     std::filesystem::path ruta;
     int cara = 0;
+    bool operator==(const Respaldo&) const = default;
 };
 
 // The process-wide fallback faces, tried in order for each character the font has no glyph
 // for. Fonts loaded afterwards use them; a fallback that cannot be loaded is skipped.
 void fijar_respaldos(std::vector<Respaldo> respaldos);
+
+// Asks the system for a face that has a character (the platform's own font fallback); nothing
+// when none has it.
+using BuscarRespaldo = std::function<std::optional<Respaldo>(char32_t)>;
+// The system search used for characters that neither the font nor the fixed fallbacks have.
+// Its answer for each character is kept for the life of the process.
+void fijar_busqueda_respaldo(BuscarRespaldo buscar);
 
 // A font file at one nominal pixel size. Cheap to copy (shared face). One font must not be used
 // from two threads at once.
@@ -49,8 +67,8 @@ class Fuente {
     int ascendente() const;
     int descendente() const;
 
-    // Advance width of `texto` laid out as one run with kerning (for a single character: its own
-    // advance). UTF-8.
+    // Advance width of `texto` laid out as one line with the font's kerning (for a single
+    // character: its own advance). UTF-8.
     double avance(std::string_view texto) const;
 
     // Ink box of `texto` drawn at (0, 0): left, top, right (excluded), bottom (excluded) of the
@@ -58,9 +76,19 @@ class Fuente {
     // nothing is inked.
     Caja caja_tinta(std::string_view texto) const;
 
-    // Draws `texto` as one kerned run. On RGBA the colour is composited "over" with its alpha
+    // Draws `texto` as one kerned line. On RGBA the colour is composited "over" with its alpha
     // scaled by coverage; on RGB/L coverage blends the colour in.
     void dibujar(Imagen& img, double x, double y, std::string_view texto, Color color) const;
+
+    // Width of `texto` letter-spaced by `ls`: the clusters' advances without kerning between
+    // them, plus `ls` between clusters (not inside joined words). 0 for "".
+    double ancho_espaciado(std::string_view texto, double ls) const;
+    // Draws `texto` letter-spaced by `ls` from left edge x.
+    void dibujar_espaciado(Imagen& img, double x, double y, std::string_view texto, Color color,
+                           double ls) const;
+
+    // Glyph ids that `texto` is drawn with, 0 being a missing glyph (a box), in visual order.
+    std::vector<unsigned> glifos(std::string_view texto) const;
 
   private:
     std::shared_ptr<CaraFuente> cara_ft_;
@@ -68,5 +96,10 @@ class Fuente {
     int tam_ = 0;
     int cara_ = 0;
 };
+
+// Whether a text may need more than one character at a time to lay out: right-to-left letters,
+// joining or complex scripts, combining marks. Texts without any lay out as independent
+// characters, each as wide as alone.
+bool necesita_composicion(std::string_view texto);
 
 }  // namespace imagen

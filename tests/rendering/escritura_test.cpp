@@ -1,0 +1,137 @@
+// Names in every script: each character drawn with a face that has it (no missing-glyph boxes),
+// right-to-left text in visual order with joined Arabic letters, and letter spacing between
+// clusters but never inside a joined word.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rendering/generar_fondos.hpp"
+#include "rendering/imagen/codecs.hpp"
+#include "rendering/imagen/tipografia.hpp"
+
+namespace gf = generar_fondos;
+using imagen::Fuente;
+
+namespace {
+
+struct Nombre {
+    const char* escritura;
+    const char* texto;
+};
+
+// The names the wallpapers are tried with, in the scripts users listen in.
+const std::vector<Nombre> NOMBRES = {
+    {"latina con acentos", "Sigur Rós · Björk · Ñu Ça Ølver"},
+    {"cirilica", "Кино — Аквариум"},
+    {"griega", "Χαρούλα Αλεξίου"},
+    {"japonesa", "きのこ帝国 · 東京事変"},
+    {"coreana", "방탄소년단"},
+    {"china", "周杰倫 王菲"},
+    {"arabe", "فيروز"},
+    {"hebrea", "הדג נחש 12"},
+    {"tailandesa", "คาราบาว"},
+    {"devanagari", "लता मंगेशकर"},
+    {"etiope", "ጥላሁን ገሠሠ"},
+    {"armenia", "Սիրուշո"},
+    {"emoji", "Sade 😀 ♥ ★"},
+    {"muy larga", "Godspeed You! Black Emperor & The Very Long Named Orchestra of Everything"},
+};
+
+std::vector<unsigned> ids(const Fuente& f, const std::vector<std::string>& letras) {
+    std::vector<unsigned> v;
+    for (const auto& l : letras)
+        for (unsigned id : f.glifos(l)) v.push_back(id);
+    return v;
+}
+
+class Escritura : public ::testing::Test {
+  protected:
+    void SetUp() override { gf::aplicar_juego("segoe", "es"); }
+};
+
+}  // namespace
+
+TEST_F(Escritura, NingunNombreDibujaCajasDeGlifoFaltante) {
+    for (const char* juego : {"segoe", "titular", "editorial"}) {
+        gf::aplicar_juego(juego, "es");
+        for (const auto* archivo :
+             {&gf::F_LIGHT(), &gf::F_SERIF_I(), &gf::F_REG(), &gf::F_SEMI()}) {
+            const Fuente f = gf::cargar_fuente(*archivo, 40);
+            for (const Nombre& n : NOMBRES) {
+                SCOPED_TRACE(std::string(juego) + " " + archivo->ruta.filename().string() + " " +
+                             n.escritura);
+                const auto g = f.glifos(n.texto);
+                ASSERT_FALSE(g.empty());
+                EXPECT_EQ(std::count(g.begin(), g.end(), 0u), 0);
+                EXPECT_GT(f.ancho_espaciado(n.texto, 9), 0);
+            }
+        }
+    }
+}
+
+TEST_F(Escritura, DerechaAIzquierdaEnOrdenVisual) {
+    const Fuente f = gf::cargar_fuente(gf::F_LIGHT(), 40);
+    // Hebrew letters stand alone: the line shows "12", then each word's letters reversed, the
+    // words in reverse order, with their spaces, both with and without letter spacing.
+    const auto esperado = ids(f, {"1", "2", " ", "ש", "ח", "נ", " ", "ג", "ד", "ה"});
+    EXPECT_EQ(f.glifos("הדג נחש 12"), esperado);
+    // A Latin name with a Hebrew one inside keeps its own order around it.
+    EXPECT_EQ(f.glifos("Ofra הדג Haza"),
+              ids(f, {"O", "f", "r", "a", " ", "ג", "ד", "ה", " ", "H", "a", "z", "a"}));
+    // Arabic letters join: the word is not its isolated letters, neither in logical nor in
+    // reversed order.
+    const std::vector<std::string> letras = {"ف", "ي", "ر", "و", "ز"};
+    std::vector<std::string> al_reves(letras.rbegin(), letras.rend());
+    const auto palabra = f.glifos("فيروز");
+    EXPECT_EQ(palabra.size(), 5u);
+    EXPECT_NE(palabra, ids(f, letras));
+    EXPECT_NE(palabra, ids(f, al_reves));
+    // The word starts (visually, at the right) with the initial form of its first letter, which
+    // is not its isolated form.
+    EXPECT_NE(palabra.back(), f.glifos("ف").front());
+}
+
+TEST_F(Escritura, EspaciadoEntreGruposNuncaDentroDeUnaPalabraLigada) {
+    const Fuente f = gf::cargar_fuente(gf::F_LIGHT(), 40);
+    const double ls = 9;
+    struct Caso {
+        const char* texto;
+        int huecos;  // spacings the line gets
+    };
+    const Caso casos[] = {
+        {"فيروز", 0},        // one joined word
+        {"فيروز فيروز", 2},  // around the blank only
+        {"הדג", 2},          // Hebrew letters stand alone
+        {"Ro\u0301s", 2},    // the mark stays on its letter: 3 clusters
+        {"लता", 0},          // Devanagari hangs from one head line
+        {"คาราบาว", 6},      // Thai: 7 clusters
+        {"Кино", 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_NEAR(f.ancho_espaciado(c.texto, ls), f.ancho_espaciado(c.texto, 0) + c.huecos * ls,
+                    1e-9);
+    }
+}
+
+TEST_F(Escritura, LineasLatinasSonLaSumaDeSusLetrasSolas) {
+    // Spaced Latin, Cyrillic and Greek lines are their characters' own advances plus the
+    // spacing: no kerning or ligature between letters the spacing keeps apart.
+    for (const char* juego : {"segoe", "titular", "editorial"}) {
+        gf::aplicar_juego(juego, "es");
+        const Fuente f = gf::cargar_fuente(gf::F_LIGHT(), 77);
+        for (const char* texto :
+             {"THE VELVET UNDERGROUND", "AV Tavoletta fi ffi", "SIGUR RÓS", "ΧΑΡΟΎΛΑ", "КИНО"}) {
+            SCOPED_TRACE(std::string(juego) + " " + texto);
+            double suma = 0;
+            int n = 0;
+            for (const auto& c : gf::caracteres(texto)) suma += f.avance(c), ++n;
+            EXPECT_DOUBLE_EQ(f.ancho_espaciado(texto, 9), suma + 9.0 * (n - 1));
+        }
+    }
+}
