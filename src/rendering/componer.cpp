@@ -138,9 +138,13 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
                            1);
     }
 
-    // 10-14. Text, fitted to the maximum width.
-    const int R = tx - static_cast<int>(120 * e);
-    const double M = static_cast<int>(1080 * e);
+    // 10-14. Text, fitted to the maximum width. Right-aligned lines may never start left of
+    // the content area or of the canvas, nor end past the canvas: in a wide area the cover
+    // leaves less room on its left than the design's width, and the lines are shortened to it.
+    const int R = std::min(tx - static_cast<int>(120 * e), W);
+    const AreaPx area = area_px();
+    const double M = std::max(
+        0, std::min(static_cast<int>(1080 * e), R - std::clamp(area.x0, 0, W)));
     const std::string artista =
         texto::mayusculas(meta.artista_pedido.empty() ? meta.artista : meta.artista_pedido);
     imagen::Fuente fa =
@@ -184,16 +188,19 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
     imagen::rectangulo(capa, R - static_cast<int>(150 * e) - ox, y_regla - oy, R - ox,
                        y_regla + 2 - oy, regla);
     const double x_r = R - ox;
-    dibujar_ls(capa, x_r - ancho_ls(l_artista.texto, l_artista.fuente, 9), y_artista - oy,
-               l_artista.texto, l_artista.fuente, imagen::rgb(245, 246, 248, 255), 9);
-    l_album.fuente.dibujar(capa, x_r - ancho_ls(l_album.texto, l_album.fuente, 0), y_album - oy,
-                           l_album.texto, regla);
-    if (l_tema)
-        dibujar_ls(capa, x_r - ancho_ls(l_tema->texto, l_tema->fuente, 2), y_tema - oy,
-                   l_tema->texto, l_tema->fuente, imagen::rgb(232, 236, 240, 225), 2);
+    // A line right-aligned at R; one that cannot fit at all (not even "...") is left out rather
+    // than drawn past the area's left edge.
+    auto linea_ls = [&](const Linea& l, int y, imagen::Color color, double ls) {
+        const double ancho = ancho_ls(l.texto, l.fuente, ls);
+        if (ancho <= M) dibujar_ls(capa, x_r - ancho, y - oy, l.texto, l.fuente, color, ls);
+    };
+    linea_ls(l_artista, y_artista, imagen::rgb(245, 246, 248, 255), 9);
+    const double ancho_album = ancho_ls(l_album.texto, l_album.fuente, 0);
+    if (ancho_album <= M)
+        l_album.fuente.dibujar(capa, x_r - ancho_album, y_album - oy, l_album.texto, regla);
+    if (l_tema) linea_ls(*l_tema, y_tema, imagen::rgb(232, 236, 240, 225), 2);
     for (const auto& linea : pie) {
-        dibujar_ls(capa, x_r - ancho_ls(linea, fp, 5), y_pie - oy, linea, fp,
-                   imagen::rgb(255, 255, 255, 120), 5);
+        linea_ls(Linea{linea, fp}, y_pie, imagen::rgb(255, 255, 255, 120), 5);
         y_pie += paso_pie;
     }
 

@@ -135,3 +135,36 @@ TEST_F(Escritura, LineasLatinasSonLaSumaDeSusLetrasSolas) {
         }
     }
 }
+
+TEST_F(Escritura, LasLineasNoSalenDelAreaNiDelLienzo) {
+    const auto tapa = std::filesystem::temp_directory_path() /
+                      ("fondalia_escritura_" + std::to_string(::getpid()) + ".jpg");
+    imagen::guardar_jpeg(imagen::nueva(500, 500, imagen::Modo::RGB, imagen::rgb(40, 40, 40)), tapa,
+                         95);
+    const std::string largo =
+        "Godspeed You! Black Emperor & The Very Long Named Orchestra of Everything Else";
+    const gf::DatosFondo meta{
+        largo, "", largo, largo, "1999", "Canada / Argentina / Uruguay", "57 escuchas"};
+    // Light ink in the columns [x0, x1) of the image.
+    auto tinta = [](const imagen::Imagen& img, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < img.alto; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto* p = img.en(x, y);
+                n += std::min({p[0], p[1], p[2]}) > 150;
+            }
+        return n;
+    };
+    // The area starts at x 768, but the design's width would start the lines at 651.
+    gf::aplicar_area(Config{{"area", {0.3, 0.0, 1.0, 1.0}}});
+    const imagen::Imagen a = gf::componer(tapa, meta);
+    EXPECT_EQ(tinta(a, 0, 768), 0);
+    EXPECT_GT(tinta(a, 768, 1588), 2000);
+    // The whole canvas as the area: the design would start the artist at x -167.
+    gf::aplicar_area(Config{{"area", {0.0, 0.0, 1.0, 1.0}}});
+    const imagen::Imagen b = gf::componer(tapa, meta);
+    EXPECT_EQ(tinta(b, 0, 2), 0);
+    EXPECT_GT(tinta(b, 2, 1172), 2000);
+    gf::aplicar_area();
+    std::filesystem::remove(tapa);
+}
