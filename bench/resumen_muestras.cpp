@@ -68,11 +68,60 @@ int main(int argc, char** argv) {
                                       idiomas::t(id.codigo, "f_ultimos_temas", 3000, "01/02/24"),
                                   {96, 182, 190}),
             "horarios");
-        cachear(3, gf::normalizar((*id.nombres)[0] + "x"));
+        cachear(3, modos::clave_de_ficha((*id.nombres)[0], ""));
         lastfm_datos::ItemNuevo nuevo{(*id.nombres)[0], "", 57, 1706745600, url_de(3)};
         if (auto f = modos::ficha_de(nuevo, id.codigo, false,
                                      modos::titulo_de("artista_nuevo", "overall", 1, id.codigo)))
             guardar(*f, "artista_nuevo");
+    }
+    // Names in every script through the composer, a collage and a card (interface in Spanish).
+    const std::vector<std::string> nombres = {
+        "Sigur Rós",
+        "Кино",
+        "Χαρούλα Αλεξίου",
+        "きのこ帝国",
+        "방탄소년단",
+        "周杰倫",
+        "فيروز",
+        "הדג נחש 12",
+        "คาราบาว",
+        "लता मंगेशकर",
+        "ጥላሁን ገሠሠ",
+        "Սիրուշո",
+        "Sade 😀 ♥",
+        "عمرو دياب",
+        "Ofra הדג Haza",
+        "Godspeed You! Black Emperor & The Very Long Named Orchestra of Everything Else"};
+    gf::aplicar_juego("segoe", "es");
+    modos::fijar_idioma("es");
+    for (std::size_t i = 0; i < nombres.size(); ++i) {
+        gf::aplicar_area();
+        cachear(static_cast<int>(i));
+        gf::DatosFondo meta{nombres[i],
+                            "",
+                            nombres[(i + 6) % nombres.size()],
+                            nombres[(i + 7) % nombres.size()],
+                            "1999",
+                            nombres[(i + 8) % nombres.size()],
+                            ""};
+        const auto ruta =
+            rutas::CACHE_TAPAS() / (modos::_clave_url(url_de(static_cast<int>(i))) + ".jpg");
+        gf::guardar(gf::componer(ruta, meta), salida / ("nombres_" + std::to_string(i) + ".jpg"));
+    }
+    // The long artist line in the whole canvas as the content area: it stays on the canvas.
+    gf::aplicar_area(Config{{"area", {0.0, 0.0, 1.0, 1.0}}});
+    gf::guardar(gf::componer(rutas::CACHE_TAPAS() / (modos::_clave_url(url_de(0)) + ".jpg"),
+                             gf::DatosFondo{nombres.back(), "", "فيروز", "הדג נחש 12", "", "", ""}),
+                salida / "nombres_area_entera.jpg");
+    gf::aplicar_area();
+    {
+        const auto todos = items(16, nombres);
+        gf::guardar(modos::collage(todos, std::string("Nombres"), true),
+                    salida / "nombres_collage.jpg");
+        lastfm_datos::ItemNuevo nuevo{"فيروز", "", 57, 1706745600, url_de(3)};
+        cachear(3, modos::clave_de_ficha(nuevo.artista, ""));
+        if (auto f = modos::ficha_de(nuevo, "es", false, std::string("Artista nuevo del año")))
+            gf::guardar(*f, salida / "nombres_ficha.jpg");
     }
     imagen::guardar_png(icono::dibujar(256), salida / "icono_256.png");
     const auto [ico, png] = icono::guardar();
