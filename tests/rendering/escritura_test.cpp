@@ -168,3 +168,34 @@ TEST_F(Escritura, LasLineasNoSalenDelAreaNiDelLienzo) {
     gf::aplicar_area();
     std::filesystem::remove(tapa);
 }
+
+TEST_F(Escritura, RecortarCabeYNoPartePalabrasNiMarcas) {
+    const Fuente f = gf::cargar_fuente(gf::F_LIGHT(), 40);
+    struct Caso {
+        std::string texto;
+        double ancho;
+    };
+    std::string marcas;  // "é" written as a letter and its combining mark
+    for (int i = 0; i < 30; ++i) marcas += "e\u0301";
+    const Caso casos[] = {
+        {"فيروز فيروز فيروز فيروز فيروز فيروز", 300},
+        {"הדג נחש הדג נחש הדג נחש 1234567", 300},
+        {marcas, 200},
+        {"लता मंगेशकर लता मंगेशकर लता मंगेशकर", 300},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        ASSERT_GT(gf::ancho_ls(c.texto, f, 9), c.ancho);
+        const std::string r = gf::recortar(c.texto, f, 9, c.ancho);
+        ASSERT_GE(r.size(), 3u);
+        EXPECT_EQ(r.substr(r.size() - 3), "...");
+        EXPECT_LE(gf::ancho_ls(r, f, 9), c.ancho);
+        // What stays is a prefix of the text, cut between user-perceived characters.
+        const std::string resto = r.substr(0, r.size() - 3);
+        EXPECT_EQ(c.texto.compare(0, resto.size(), resto), 0);
+        EXPECT_GT(resto.size(), 0u);
+        if (c.texto == marcas) {
+            EXPECT_EQ(resto.size() % 3, 0u);  // "e" + 2-byte mark
+        }
+    }
+}
