@@ -85,9 +85,10 @@ struct Bloque {
     size_t i, j, largo;
 };
 
-// Longest common block of a[alo,ahi) and b[blo,bhi) using only the characters indexed in
-// `b2j`; earliest in a, then earliest in b, among equals.
-Bloque mas_largo(const std::u32string& a,
+// Longest common block of a[alo,ahi) and b[blo,bhi): searched among the characters indexed in
+// `b2j` (earliest in a, then earliest in b, among equals), then extended on both sides across
+// the equal characters left out of the index, so that a popular character never cuts a block.
+Bloque mas_largo(const std::u32string& a, const std::u32string& b,
                  const std::unordered_map<char32_t, std::vector<size_t>>& b2j, size_t alo,
                  size_t ahi, size_t blo, size_t bhi) {
     Bloque mejor{alo, blo, 0};
@@ -107,6 +108,14 @@ Bloque mas_largo(const std::u32string& a,
         }
         j2len.swap(nuevo);
     }
+    while (mejor.i > alo && mejor.j > blo && a[mejor.i - 1] == b[mejor.j - 1]) {
+        --mejor.i;
+        --mejor.j;
+        ++mejor.largo;
+    }
+    while (mejor.i + mejor.largo < ahi && mejor.j + mejor.largo < bhi &&
+           a[mejor.i + mejor.largo] == b[mejor.j + mejor.largo])
+        ++mejor.largo;
     return mejor;
 }
 
@@ -199,7 +208,7 @@ double ratio(std::string_view sa, std::string_view sb) {
     while (!pendientes.empty()) {
         const auto [alo, ahi, blo, bhi] = pendientes.back();
         pendientes.pop_back();
-        const Bloque m = mas_largo(a, b2j, alo, ahi, blo, bhi);
+        const Bloque m = mas_largo(a, b, b2j, alo, ahi, blo, bhi);
         if (m.largo == 0) continue;
         coincidencias += m.largo;
         if (alo < m.i && blo < m.j) pendientes.push_back({alo, m.i, blo, m.j});

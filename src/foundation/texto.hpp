@@ -44,8 +44,9 @@ std::string limpiar_titulo(std::string_view t);
 // Gestalt pattern-matching (Ratcliff/Obershelp) ratio 2M/T of two UTF-8 texts compared
 // character by character (code points), without any normalisation. Of equally long common
 // blocks the one starting first in `a`, then first in `b`, is taken. When `b` has 200 or more
-// characters, characters occurring in it more than len(b)/100 + 1 times take no part in
-// matching. Two empty texts give 1.
+// characters, characters occurring in it more than len(b)/100 + 1 times are left out of the
+// search for the longest block, which is then extended across them wherever `a` and `b` agree
+// (so a long text still matches itself wholly). Two empty texts give 1.
 double ratio(std::string_view a, std::string_view b);
 
 // Similarity of two names: `ratio` of their `forma`s (so, for names with Latin letters or

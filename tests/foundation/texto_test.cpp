@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <string>
 
 namespace {
@@ -72,12 +75,35 @@ TEST(Texto, RatioEsElDeRatcliffObershelp) {
         {"", "", 1.0},
         {"abc", "", 0.0},
         {"sigurros", "sigurros", 1.0},
-        {"a", largo200.c_str(), 0.0},  // "a" occurs 200 > 3 times in a text of 200: ignored
+        // "a" occurs 200 > 3 times in a text of 200: out of the search, but the empty block
+        // found at the start is extended across it
+        {"a", largo200.c_str(), 2.0 / 201},
         {"xyz", xyz_y_197.c_str(), 6.0 / 203},  // the popular "a" is ignored, xyz still match
         {"aaa", largo199.c_str(), 6.0 / 202},   // under 200 characters: no rule
     };
     for (const auto& c : casos)
         EXPECT_NEAR(texto::ratio(c.a, c.b), c.esperado, 1e-12) << c.a << " / " << c.b;
+}
+
+// Pairs whose ratio was computed by Python's difflib (tests/tools/referencias_ratio.py): long
+// texts with popular characters, many-tie texts from small alphabets, other scripts.
+TEST(Texto, RatioCoincideConLaReferencia) {
+    std::ifstream f(FONDALIA_TEST_DATOS "/ratios_difflib.json");
+    ASSERT_TRUE(f) << "missing reference table";
+    const auto tabla = nlohmann::json::parse(f);
+    ASSERT_GE(tabla.size(), 40u);
+    for (const auto& c : tabla) {
+        const auto a = c["a"].get<std::string>(), b = c["b"].get<std::string>();
+        EXPECT_NEAR(texto::ratio(a, b), c["razon"].get<double>(), 1e-12) << a << " / " << b;
+    }
+}
+
+// A long album title is still the same title: it once scored 0.03 against itself, and the
+// resolver then cached a miss for it.
+TEST(Texto, TituloLargoSeReconoceASiMismo) {
+    std::string titulo;
+    for (int i = 0; i < 49; ++i) titulo += "Songs of the Night ";
+    EXPECT_DOUBLE_EQ(texto::sim(titulo, titulo), 1.0);
 }
 
 TEST(Texto, SimComparaNombresNormalizados) {
