@@ -22,10 +22,15 @@ http::Opciones opciones_deezer() {
     return op;
 }
 
-// Deezer GET without status check; raises when the body is not JSON.
+// Deezer GET; raises when Deezer did not answer: no reply, a status other than 2xx, a body that
+// is not JSON, or the error object it sends with status 200 (quota exceeded, "no data").
 Json deezer(const std::string& ruta, const http::Pares& consulta) {
     auto r = http::get(servicios::base("deezer") + ruta, consulta, opciones_deezer());
-    return Json::parse(r.cuerpo);
+    http::exigir_ok(r);
+    Json j = Json::parse(r.cuerpo);
+    if (j.is_object() && j.contains("error"))
+        throw std::runtime_error("Deezer: error " + j["error"].dump());
+    return j;
 }
 
 long long fans(const Json& c) {
@@ -113,7 +118,9 @@ std::optional<std::string> foto_de_banda(const std::string& nombre, const Config
     if (es_vacia(url)) url.clear();
     if (url.empty()) {
         try {
-            if (auto meta = fuentes::resolver(nombre)) url = meta->arte;
+            bool caido = false;
+            if (auto meta = fuentes::resolver(nombre, "", &caido)) url = meta->arte;
+            if (caido) return std::nullopt;  // a failed catalogue is not a missing photo
         } catch (const std::exception&) {
             return std::nullopt;
         }

@@ -1,6 +1,11 @@
-// The catalogues the resolver asks, one lookup each. None of them raises: a failure of any
-// kind (network, status, body that is not JSON, mistyped reply) counts as nothing found.
+// The catalogues the resolver asks, one lookup each. A catalogue that answered tells "found" or
+// "nothing" (a mistyped reply counts as nothing); one that could not answer raises
+// `CatalogoCaido`, so that an outage is never taken, and cached, as a miss.
 #pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
 
 #include <optional>
 #include <string>
@@ -14,6 +19,18 @@
 namespace fuentes {
 
 using peticiones::opciones;
+
+// A catalogue that could not answer: no reply (network failure, time-out), a status other than
+// 2xx, a body that is not JSON, or an error object in place of the answer.
+class CatalogoCaido : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// GET of a catalogue address whose reply is a JSON object; raises CatalogoCaido when it could
+// not answer (as above; an object with an "error" member is one).
+nlohmann::json pedir_catalogo(const std::string& url, const http::Pares& consulta,
+                              double tiempo_s);
 
 // Acceptance thresholds and weights.
 inline constexpr double PESO_TITULO = 1.4;

@@ -15,16 +15,10 @@ using campos::json;
 using campos::sub;
 using campos::txt;
 
-// Deezer answers errors with status 200 and an "error" object, so the status is not examined:
-// whatever the body holds, only a `data` list counts.
+// The reply's `data` list (empty when the reply holds none); raises CatalogoCaido, also for the
+// error object that Deezer sends with status 200 (quota exceeded, "no data").
 json datos(const std::string& ruta, const http::Pares& consulta) {
-    try {
-        const http::Respuesta r =
-            http::get(servicios::base("deezer") + ruta, consulta, opciones(20));
-        return campos::lista(campos::leer(r.cuerpo), "data");
-    } catch (...) {
-        return json::array();
-    }
+    return campos::lista(pedir_catalogo(servicios::base("deezer") + ruta, consulta, 20), "data");
 }
 
 std::string fecha_o_9999(const json& o, const char* k) {

@@ -34,14 +34,18 @@ std::optional<Meta> registro_de(const Cache& v) {
 using Catalogo = std::function<std::optional<Meta>(const std::string&, const std::string&)>;
 
 // Tries the catalogues in order; the first record with a cover is completed, stored and
-// returned; when none has one, the miss is stored as null.
+// returned. The miss is stored as null only when every catalogue answered "nothing": after a
+// failure (an outage, a quota) nothing is stored, so that the next lookup asks again.
 std::optional<Meta> cascada(const std::string& clave, Cache& cache, const std::string& artista,
-                            const std::string& nombre, std::initializer_list<Catalogo> catalogos) {
+                            const std::string& nombre, std::initializer_list<Catalogo> catalogos,
+                            bool* caido) {
+    bool fallo = false;
     for (const Catalogo& c : catalogos) {
         std::optional<Meta> m;
         try {
             m = c(artista, nombre);
         } catch (...) {
+            fallo = true;
             m.reset();
         }
         if (!m || m->arte.empty()) continue;
@@ -51,6 +55,8 @@ std::optional<Meta> cascada(const std::string& clave, Cache& cache, const std::s
         guardar(cache);
         return m;
     }
+    if (caido) *caido = fallo;
+    if (fallo) return std::nullopt;
     cache[clave] = nullptr;
     guardar(cache);
     return std::nullopt;
@@ -72,7 +78,8 @@ std::string clave_tema(const std::string& artista, const std::string& tema) {
     return "tema|" + texto::forma(artista) + "|" + texto::forma(tema);
 }
 
-std::optional<Meta> resolver(const std::string& artista, const std::string& album) {
+std::optional<Meta> resolver(const std::string& artista, const std::string& album, bool* caido) {
+    if (caido) *caido = false;
     const std::string clave = clave_album(artista, album);
     Cache cache = archivo_cache::leer(rutas::de_datos(ARCHIVO));
     const auto it = cache.find(clave);
@@ -89,7 +96,8 @@ std::optional<Meta> resolver(const std::string& artista, const std::string& albu
             return m;
         }
     }
-    return cascada(clave, cache, artista, album, {itunes_album, deezer_album, musicbrainz_album});
+    return cascada(clave, cache, artista, album, {itunes_album, deezer_album, musicbrainz_album},
+                   caido);
 }
 
 std::optional<Meta> resolver_por_tema(const std::string& artista, const std::string& tema) {
@@ -100,7 +108,7 @@ std::optional<Meta> resolver_por_tema(const std::string& artista, const std::str
         if (it->is_null()) return std::nullopt;
         if (std::optional<Meta> m = registro_de(*it)) return m;
     }
-    return cascada(clave, cache, artista, tema, {itunes_tema, deezer_tema});
+    return cascada(clave, cache, artista, tema, {itunes_tema, deezer_tema}, nullptr);
 }
 
 void reiniciar_reloj() {
@@ -113,6 +121,23 @@ double puntaje_tema(const std::string& artista, const std::string& tema,
     double p = sim(artista, artista_cat) + PESO_TITULO * sim(tema, limpiar_titulo(tema_cat));
     if (texto::forma(album_cat) == texto::forma(tema_cat)) p -= CASTIGO_SENCILLO;
     return p;
+}
+
+nlohmann::json pedir_catalogo(const std::string& url, const http::Pares& consulta,
+                              double tiempo_s) {
+    http::Respuesta r;
+    try {
+        r = http::get(url, consulta, opciones(tiempo_s));
+    } catch (const std::exception& e) {
+        throw CatalogoCaido(e.what());
+    }
+    if (r.estado < 200 || r.estado >= 300)
+        throw CatalogoCaido("estado " + std::to_string(r.estado));
+    nlohmann::json j = nlohmann::json::parse(r.cuerpo, nullptr, false);
+    if (j.is_discarded()) throw CatalogoCaido("respuesta que no es JSON");
+    // Deezer reports quota and "no data" errors with status 200 and an error object.
+    if (j.is_object() && j.contains("error")) throw CatalogoCaido("error " + j["error"].dump());
+    return j;
 }
 
 std::string anio_de(const std::string& fecha) {

@@ -67,10 +67,14 @@ std::string clave_album(const std::string& artista, const std::string& album);
 std::string clave_tema(const std::string& artista, const std::string& tema);
 
 // The album of an artist (any album of theirs when `album` is empty), or nothing. Never raises
-// for a catalogue failure; every outcome, misses included, is cached.
-std::optional<Meta> resolver(const std::string& artista, const std::string& album = "");
+// for a catalogue failure. A record is cached, and so is a miss when every catalogue answered
+// "nothing"; when nothing was found because a catalogue failed, nothing is cached and `caido`
+// (when given) is set, so that callers with caches of their own do not store a miss either.
+std::optional<Meta> resolver(const std::string& artista, const std::string& album = "",
+                             bool* caido = nullptr);
 
-// The album that holds a track, through iTunes and Deezer track searches, or nothing.
+// The album that holds a track, through iTunes and Deezer track searches, or nothing; cached
+// the same way.
 std::optional<Meta> resolver_por_tema(const std::string& artista, const std::string& tema);
 
 // Forgets when the last MusicBrainz search was made (tests).

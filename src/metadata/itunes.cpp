@@ -12,18 +12,13 @@ namespace {
 using campos::json;
 using campos::txt;
 
-// The reply's result list; an empty array for any failure.
+// The reply's result list (empty when the reply holds none); raises CatalogoCaido.
 json buscar(const std::string& termino, const char* entidad) {
-    try {
-        const http::Respuesta r =
-            http::get(servicios::base("itunes") + "/search",
-                      {{"term", termino}, {"entity", entidad}, {"media", "music"}, {"limit", "25"}},
-                      opciones(20));
-        if (r.estado < 200 || r.estado >= 300) return json::array();
-        return campos::lista(campos::leer(r.cuerpo), "results");
-    } catch (...) {
-        return json::array();
-    }
+    return campos::lista(
+        pedir_catalogo(servicios::base("itunes") + "/search",
+                       {{"term", termino}, {"entity", entidad}, {"media", "music"}, {"limit", "25"}},
+                       20),
+        "results");
 }
 
 // artworkUrl100 ends in "/100x100bb.jpg"; asking for another size gives a larger image.

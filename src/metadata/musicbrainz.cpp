@@ -18,19 +18,14 @@ using campos::json;
 using campos::sub;
 using campos::txt;
 
-// One search; a failure of any kind gives an empty list, and there is no retry.
+// One search, without retry; raises CatalogoCaido.
 json buscar(const std::string& consulta, int limite) {
     reloj_musicbrainz().esperar_turno();
-    try {
-        const http::Respuesta r =
-            http::get(servicios::base("musicbrainz") + "/ws/2/release-group",
-                      {{"query", consulta}, {"fmt", "json"}, {"limit", std::to_string(limite)}},
-                      opciones(30));
-        if (r.estado < 200 || r.estado >= 300) return json::array();
-        return campos::lista(campos::leer(r.cuerpo), "release-groups");
-    } catch (...) {
-        return json::array();
-    }
+    return campos::lista(
+        pedir_catalogo(servicios::base("musicbrainz") + "/ws/2/release-group",
+                       {{"query", consulta}, {"fmt", "json"}, {"limit", std::to_string(limite)}},
+                       30),
+        "release-groups");
 }
 
 std::string primer_credito(const json& rg) {
@@ -44,8 +39,10 @@ bool tipo_valido(const json& rg) {
     return t.is_null() || (t.is_string() && (t == "Album" || t == "EP"));
 }
 
-// The first front image of the release group among the sizes, following redirects.
-std::string portada(const std::string& id) {
+// The first front image of the release group among the sizes, following redirects; "" when
+// the archive answered that it has none. Sets `fallo` when a size could not be asked (no
+// reply, or a status other than 200 and 404).
+std::string portada(const std::string& id, bool& fallo) {
     for (const char* tamano : {"front-1200", "front-500", "front"}) {
         try {
             const http::Respuesta r =
@@ -53,7 +50,9 @@ std::string portada(const std::string& id) {
                                http::codificar(id) + "/" + tamano,
                            opciones(20));
             if (r.estado == 200) return r.url_final;
+            if (r.estado != 404) fallo = true;
         } catch (...) {
+            fallo = true;
         }
     }
     return {};
@@ -125,11 +124,12 @@ std::optional<Meta> musicbrainz_album(const std::string& artista, const std::str
         });
 
     const size_t n = std::min<size_t>(cands.size(), MAX_CANDIDATOS_CAA);
+    bool archivo_caido = false;
     for (size_t i = 0; i < n; ++i) {
         const json& rg = *cands[i].rg;
         const std::string id = campos::ident(sub(rg, "id"));
         if (id.empty()) continue;
-        const std::string arte = portada(id);
+        const std::string arte = portada(id, archivo_caido);
         if (arte.empty()) continue;
         const std::string credito = primer_credito(rg);
         return Meta{credito.empty() ? artista : credito,
@@ -140,6 +140,7 @@ std::optional<Meta> musicbrainz_album(const std::string& artista, const std::str
                     "",
                     std::nullopt};
     }
+    if (archivo_caido) throw CatalogoCaido("Cover Art Archive sin respuesta");
     return std::nullopt;
 }
 

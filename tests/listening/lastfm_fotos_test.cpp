@@ -116,5 +116,20 @@ TEST_F(Fotos, DeezerFailureStoresNothing) {
         falso.responder("/search/artist", 500, cuerpo);
         EXPECT_EQ(lastfm_datos::foto_de_banda("Korn"), std::nullopt);
     }
+    // Deezer's error object comes with status 200: a failure too, not "no such artist".
+    falso.fixture("/search/artist", "deezer/error_no_data.json");
+    EXPECT_EQ(lastfm_datos::foto_de_banda("Korn"), std::nullopt);
     EXPECT_FALSE(archivo("fotos_artista.json").contains("Korn"));
+    EXPECT_FALSE(archivo("resueltos.json").contains(fuentes::clave_album("Korn", "")));
+}
+
+// No photo on Deezer and the cover catalogues down: nothing is stored, so the photo is asked for
+// again once they are back.
+TEST_F(Fotos, ResolverOutageStoresNoMissingPhoto) {
+    buscar(Json::array());
+    for (const char* ruta : {"/search", "/ws/2/release-group"}) falso.responder(ruta, 503, "");
+    EXPECT_EQ(lastfm_datos::foto_de_banda("Korn"), std::nullopt);
+    EXPECT_FALSE(archivo("fotos_artista.json").contains("Korn"));
+    resuelto("Korn", "https://cover/korn.jpg");
+    EXPECT_EQ(lastfm_datos::foto_de_banda("Korn"), "https://cover/korn.jpg");
 }

@@ -263,16 +263,72 @@ TEST_F(Fuentes, ResolucionEnFrioYEnTibio) {
     EXPECT_EQ(falso.peticiones().size(), 0u);
 }
 
-TEST_F(Fuentes, UnFalloSeGuardaComoNuloYNoSePreguntaDeNuevo) {
-    falso.responder("/ws/2/release-group", 503, "");
+// Every catalogue answered, and none has the album: the miss is kept and not asked again.
+TEST_F(Fuentes, NadaEncontradoSeGuardaComoNuloYNoSePreguntaDeNuevo) {
+    falso.responder("/search", 200, resultados(json::array()));
+    falso.responder("/search/artist", 200, R"({"data": []})");
+    falso.responder("/ws/2/release-group", 200, R"({"release-groups": []})");
     EXPECT_FALSE(fuentes::resolver("Daft Punk", "Nada"));
     EXPECT_TRUE(cache().at("daftpunk|nada").is_null());
+    falso.responder("/search", 200, R"({"data": []})", {{"q", R"(artist:"Daft Punk" track:"Nada")"}});
     EXPECT_FALSE(fuentes::resolver_por_tema("Daft Punk", "Nada"));
     EXPECT_TRUE(cache().at("tema|daftpunk|nada").is_null());
     const size_t antes = falso.peticiones().size();
     EXPECT_FALSE(fuentes::resolver("Daft Punk", "Nada"));
     EXPECT_FALSE(fuentes::resolver_por_tema("daft punk", "NADA"));
     EXPECT_EQ(falso.peticiones().size(), antes);
+}
+
+// An outage is not a miss: while the catalogues fail (503, an error page, a body cut short,
+// Deezer's error object with status 200) nothing is stored for the album or the track, and the
+// album is found once they are back.
+TEST_F(Fuentes, UnaCaidaNoEnvenenaLaCache) {
+    const std::pair<int, std::string> caidas[] = {
+        {503, ""},
+        {500, "<html>error</html>"},
+        {200, R"({"results": [)"},
+        {200, prueba::fixture("deezer/error_no_data.json")},
+    };
+    for (const auto& [estado, cuerpo] : caidas) {
+        for (const char* ruta : {"/search", "/search/artist", "/ws/2/release-group"})
+            falso.responder(ruta, estado, cuerpo);
+        bool caido = false;
+        EXPECT_FALSE(fuentes::resolver("Daft Punk", "Discovery", &caido)) << cuerpo;
+        EXPECT_TRUE(caido);
+        EXPECT_FALSE(fuentes::resolver_por_tema("Daft Punk", "One More Time"));
+        EXPECT_FALSE(std::filesystem::exists(datos() / "resueltos.json")) << cuerpo;
+    }
+    // One catalogue down and the others answering "nothing" is still no verdict.
+    falso.responder("/search", 200, resultados(json::array()));
+    falso.responder("/ws/2/release-group", 200, R"({"release-groups": []})");
+    falso.fixture("/search/artist", "deezer/error_no_data.json");
+    EXPECT_FALSE(fuentes::resolver("Daft Punk", "Discovery"));
+    EXPECT_FALSE(std::filesystem::exists(datos() / "resueltos.json"));
+
+    falso.responder("/search", 200, resultados(json::array({itunes_uno("Daft Punk", "Discovery")})));
+    const auto m = fuentes::resolver("Daft Punk", "Discovery");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(cache().at("daftpunk|discovery").at("album"), "Discovery");
+}
+
+TEST_F(Fuentes, ErrorDeDeezerConEstado200EsUnFallo) {
+    falso.fixture("/search/artist", "deezer/error_no_data.json");
+    falso.fixture("/search", "deezer/error_no_data.json");
+    EXPECT_THROW(fuentes::deezer_album("Daft Punk", "Discovery"), fuentes::CatalogoCaido);
+    EXPECT_THROW(fuentes::deezer_tema("Daft Punk", "One More Time"), fuentes::CatalogoCaido);
+}
+
+// The Cover Art Archive answering 404 means no cover; any other failure is an outage.
+TEST_F(Fuentes, ArchivoDePortadasCaidoEsUnFallo) {
+    const json lista = {{{"id", "a1"},
+                         {"title", "Rumours"},
+                         {"primary-type", "Album"},
+                         {"artist-credit", json::array({{{"name", "Fleetwood Mac"}}})}}};
+    falso.responder("/ws/2/release-group", 200, json{{"release-groups", lista}}.dump());
+    EXPECT_FALSE(fuentes::musicbrainz_album("Fleetwood Mac", "Rumours"));  // all 404
+    for (const char* t : {"front-1200", "front-500", "front"})
+        falso.responder(std::string("/release-group/a1/") + t, 502, "", {}, "HEAD");
+    EXPECT_THROW(fuentes::musicbrainz_album("Fleetwood Mac", "Rumours"), fuentes::CatalogoCaido);
 }
 
 TEST_F(Fuentes, ElGuardadoMezclaLoQueOtroProcesoEscribio) {

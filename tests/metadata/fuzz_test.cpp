@@ -1,5 +1,5 @@
 // Mutated real replies (truncated, bytes changed, members of the wrong type) must never crash a
-// catalogue or the nationality lookup: they count as nothing found.
+// catalogue or the nationality lookup: they count as nothing found, or as a failed catalogue.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -69,15 +69,26 @@ TEST_F(Fuzz, RespuestasMutadasNuncaRompenYCuentanComoNada) {
     for (int vuelta = 0; vuelta < 20; ++vuelta) {
         for (const auto& r : rutas)
             falso.responder(r.ruta, 200, mutar(prueba::fixture(r.fixture), g));
-        auto valido = [](const std::optional<fuentes::Meta>& m) { return !m || !m->arte.empty(); };
+        // A reply cut short or garbled may be an outage (CatalogoCaido); nothing else may escape.
+        auto valido = [](auto&& consulta) {
+            try {
+                const std::optional<fuentes::Meta> m = consulta();
+                return !m || !m->arte.empty();
+            } catch (const fuentes::CatalogoCaido&) {
+                return true;
+            }
+        };
         EXPECT_NO_THROW({
+            EXPECT_TRUE(valido([] {
+                return fuentes::itunes_album("Pyotr Ilyich Tchaikovsky", "This is Tchaikovsky");
+            }));
+            EXPECT_TRUE(valido([] { return fuentes::itunes_album("Pyotr Ilyich Tchaikovsky", ""); }));
+            EXPECT_TRUE(valido([] { return fuentes::itunes_tema("Jack Johnson", "Jack Johnson"); }));
+            EXPECT_TRUE(valido([] { return fuentes::deezer_album("Daft Punk", "Discovery"); }));
             EXPECT_TRUE(
-                valido(fuentes::itunes_album("Pyotr Ilyich Tchaikovsky", "This is Tchaikovsky")));
-            EXPECT_TRUE(valido(fuentes::itunes_album("Pyotr Ilyich Tchaikovsky", "")));
-            EXPECT_TRUE(valido(fuentes::itunes_tema("Jack Johnson", "Jack Johnson")));
-            EXPECT_TRUE(valido(fuentes::deezer_album("Daft Punk", "Discovery")));
-            EXPECT_TRUE(valido(fuentes::deezer_tema("Michael Jackson", "Billie Jean")));
-            EXPECT_TRUE(valido(fuentes::musicbrainz_album("Fleetwood Mac", "Rumours")));
+                valido([] { return fuentes::deezer_tema("Michael Jackson", "Billie Jean"); }));
+            EXPECT_TRUE(
+                valido([] { return fuentes::musicbrainz_album("Fleetwood Mac", "Rumours"); }));
             paises::de_la_banda("Fleetwood Mac " + std::to_string(vuelta), "es");
         }) << "vuelta "
            << vuelta;
