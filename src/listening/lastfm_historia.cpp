@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "foundation/texto.hpp"
 #include "listening/lastfm_datos.hpp"
 
 namespace lastfm_datos {
@@ -16,13 +17,7 @@ long long ahora() {
 }
 
 std::string recortado_bajo(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n\f\v");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n\f\v");
-    std::string t = s.substr(a, b - a + 1);
-    std::transform(t.begin(), t.end(), t.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return t;
+    return texto::plegar(s);
 }
 
 // Whether the week's chart holds the sought artist (album empty) or album of that artist.

@@ -67,7 +67,9 @@ std::vector<ItemEstilo> top_bandas_texto(const Config& cfg, const std::string& p
     if (auto c = en_cache<ItemEstilo>(k)) return *c;
     Json r = _pedir(cfg, "user.gettopartists", {{"period", periodo}, {"limit", std::to_string(n)}});
     std::vector<ItemEstilo> lista;
+    // Last.fm may send more rows than the limit asked for.
     for (const auto& fila : _filas(r, "topartists", "artist")) {
+        if (static_cast<int>(lista.size()) >= n) break;
         const std::string nombre = _texto(fila, "name");
         const long long plays = _entero(_en(fila, "playcount"));
         if (!nombre.empty()) lista.push_back({nombre, static_cast<double>(plays)});

@@ -118,6 +118,7 @@ std::vector<ItemBanda> top_bandas(const Config& cfg, const std::string& periodo,
     std::vector<ItemBanda> salida;
     if (n <= 0) return salida;
     for (const json& artista : _artistas(cfg, periodo, n)) {
+        if (static_cast<int>(salida.size()) >= n) break;
         const json& fotos = lista_de(artista, "images");
         if (fotos.empty()) continue;
         ItemBanda b;
@@ -135,7 +136,7 @@ std::vector<ItemEstilo> top_bandas_texto(const Config& cfg, const std::string& p
     if (n <= 0) return salida;
     const json artistas = _artistas(cfg, periodo, n);
     const auto total = static_cast<double>(artistas.size());
-    for (std::size_t i = 0; i < artistas.size(); ++i) {
+    for (std::size_t i = 0; i < artistas.size() && static_cast<int>(salida.size()) < n; ++i) {
         std::string nombre = texto_de(artistas[i], "name");
         if (!nombre.empty()) salida.push_back({nombre, total - static_cast<double>(i)});
     }

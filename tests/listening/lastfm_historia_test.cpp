@@ -96,6 +96,28 @@ TEST_F(Historia, AlbumMatchesTitleAndArtistAndFailedWeeksDoNotShow) {
               inicio(26));
 }
 
+// Names in the charts and in the top lists differ in case beyond ASCII: the comparison folds
+// case fully. The album chart is Last.fm's own reply; an empty week is its empty reply.
+TEST_F(Historia, ChartNamesMatchWhateverTheirCase) {
+    semanas();
+    falso.en("/2.0/",
+             [this](const Peticion& p) {
+                 return Contestacion(
+                     200, prueba::fixture(std::stoll(p.param("from")) >= inicio(40)
+                                              ? "lastfm/user.getweeklyalbumchart.json"
+                                              : "lastfm/user.getweeklyalbumchart_empty.json"));
+             },
+             {{"method", "user.getweeklyalbumchart"}});
+    EXPECT_EQ(lastfm_datos::primera_escucha(cfg, "ELLIOTT SMITH", std::string(" EITHER/OR")),
+              inicio(40));
+    EXPECT_EQ(lastfm_datos::primera_escucha(cfg, "Clairo", std::string("El Camino")), std::nullopt);
+
+    grafico_artistas({{"éxito", 12}, {"Straße", 33}, {"ǅemal", 7}});
+    for (const auto& [nombre, semana] :
+         {std::pair<const char*, int>{"ÉXITO", 12}, {"STRASSE", 33}, {"ǄEMAL", 7}})
+        EXPECT_EQ(lastfm_datos::primera_escucha(cfg, nombre), inicio(semana)) << nombre;
+}
+
 TEST_F(Historia, ArtistaNuevoByTheNinetyFivePercentRule) {
     semanas();
     grafico_artistas({{"Nuevo", 30}, {"Viejo", 0}, {"Borde", 5}});

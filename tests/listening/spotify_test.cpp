@@ -515,6 +515,13 @@ TEST_F(SpotifyDatos, ArtistWordsAskForAtMost50AndWeighByRank) {
     EXPECT_EQ(palabras[8], (spotify::ItemEstilo{"Macklemore & Ryan Lewis", 1}));
 }
 
+// A reply longer than the limit asked for still gives at most n items.
+TEST_F(SpotifyDatos, TopListsNeverHoldMoreThanN) {
+    artistas();
+    EXPECT_EQ(spotify::top_bandas_texto(cfg, "overall", 3).size(), 3u);
+    EXPECT_EQ(spotify::top_bandas(cfg, "overall", 2).size(), 2u);
+}
+
 TEST_F(SpotifyDatos, GenresAreWeighedByRankHeaviestFirstTiesInOrderMet) {
     artistas();
     std::vector<std::tuple<int, int, std::string>> avisos;
