@@ -109,12 +109,16 @@ int poner_en_cada_uno(const std::vector<fs::path>& rutas, const std::optional<st
     return cambiados;
 }
 
+std::size_t posicion_usada(long long posicion, std::size_t monitores) {
+    if (posicion < 0 || monitores == 0) return 0;
+    return std::min(static_cast<std::size_t>(posicion), monitores - 1);
+}
+
 int poner_en_uno(const fs::path& ruta, long long posicion) {
     Abierto e(actual());
     const auto ids = e->identificadores();
     if (ids.empty()) throw std::runtime_error("no hay monitores");
-    const std::size_t i = posicion < 0 ? 0
-                                       : std::min(static_cast<std::size_t>(posicion), ids.size() - 1);
+    const std::size_t i = posicion_usada(posicion, ids.size());
     e->poner(fs::absolute(ruta), ids[i]);
     return static_cast<int>(i);
 }

@@ -61,6 +61,10 @@ std::vector<std::optional<std::size_t>> reparto(std::size_t monitores, std::size
 // ("todos" or nothing: none). Returns how many monitors changed. Raises what the object raises.
 int poner_en_cada_uno(const std::vector<fs::path>& rutas, const std::optional<std::string>& salvo);
 
+// Pure: the monitor that `poner_en_uno` uses for `posicion` among `monitores` (at least one): the
+// first for a negative position, the last for one beyond the list.
+std::size_t posicion_usada(long long posicion, std::size_t monitores);
+
 // One image on one monitor, with one desktop object: the monitor at `posicion` of the system's
 // list, or the last one when `posicion` lies beyond it. Returns the position used. Raises when
 // the object cannot be made, no monitor is listed, or the setting fails.

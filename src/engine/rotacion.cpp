@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// State key of the rotation item set last.
+constexpr const char* ULTIMO_ITEM = "ultimo_item_rotacion";
+
 // Only ".jpg" in any letter case: the curated folder's convention, so ".jpeg" and ".png" files
 // are left alone.
 bool es_jpg(const fs::path& p) {
@@ -36,7 +39,8 @@ std::optional<fs::path> curado_al_azar() {
         if (es_jpg(it->path()) && it->is_regular_file(ec)) fotos.push_back(it->path());
     }
     if (fotos.empty()) return std::nullopt;
-    std::sort(fotos.begin(), fotos.end());  // the directory's order would make a fixed semilla meaningless
+    std::sort(fotos.begin(),
+              fotos.end());  // the directory's order would make a fixed semilla meaningless
     std::uniform_int_distribution<std::size_t> cual(0, fotos.size() - 1);
     return fotos[cual(azar())];
 }
@@ -66,9 +70,40 @@ double numero(const Config& valor, double si_no) {
     return valor.is_number() ? valor.get<double>() : si_no;
 }
 
-int monitores_deseados(const Config& cfg) {
-    if (cfg.value("por_monitor", Config(false)) != true) return 1;
-    return std::max(1, monitores::cuantos());
+// Where the rotation goes: how many wallpapers to make and which monitor to leave alone.
+struct Destino {
+    std::size_t deseados = 1;
+    std::optional<std::string> salvo;
+    bool nada_que_rotar = false;  // the only monitor is the reserved one
+};
+
+// The reserved monitor is the one the now-playing step really uses: a position beyond the last
+// monitor means the last (so that no monitor is set by both), and it is not counted among the
+// monitors that want a wallpaper of their own.
+Destino destino(const Config& cfg, const std::optional<std::string>& salvo_monitor) {
+    Destino d;
+    d.salvo = salvo_monitor;
+    const bool por_monitor = cfg.value("por_monitor", Config(false)) == true;
+    std::optional<long long> reservado;
+    if (salvo_monitor) {
+        long long v = 0;
+        const std::string& s = *salvo_monitor;
+        const auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (!s.empty() && error == std::errc() && fin == s.data() + s.size() && v >= 0)
+            reservado = v;
+    }
+    if (!por_monitor && !reservado) return d;
+    const int n = monitores::cuantos();
+    if (reservado && n > 0) {
+        const auto usado = monitores::posicion_usada(*reservado, static_cast<std::size_t>(n));
+        d.salvo = std::to_string(usado);
+        d.nada_que_rotar = n == 1;
+    }
+    if (por_monitor) {
+        const int libres = n - (reservado && n > 0 ? 1 : 0);
+        d.deseados = static_cast<std::size_t>(std::max(1, libres));
+    }
+    return d;
 }
 
 std::string nombres(const std::vector<fs::path>& rutas_elegidas) {
@@ -80,20 +115,31 @@ std::string nombres(const std::vector<fs::path>& rutas_elegidas) {
     return texto;
 }
 
-void poner(const std::vector<fs::path>& rutas_elegidas, const std::optional<std::string>& salvo) {
+// Sets the wallpapers; returns how many of them reached a monitor (the whole desktop counts as
+// every one: the first path is then the only one up).
+std::size_t poner(const std::vector<fs::path>& rutas_elegidas,
+                  const std::optional<std::string>& salvo) {
     if (rutas_elegidas.size() > 1 || salvo) {
         try {
-            monitores::poner_en_cada_uno(rutas_elegidas, salvo);
-            registro::registrar("rotacion -> " + nombres(rutas_elegidas));
+            const int cambiados = monitores::poner_en_cada_uno(rutas_elegidas, salvo);
+            if (cambiados <= 0) return 0;
+            const auto puestos =
+                std::min(rutas_elegidas.size(), static_cast<std::size_t>(cambiados));
+            const std::vector<fs::path> puestas(
+                rutas_elegidas.begin(),
+                rutas_elegidas.begin() + static_cast<std::ptrdiff_t>(puestos));
+            registro::registrar("rotacion -> " + nombres(puestas));
+            return puestos;
         } catch (const std::exception& e) {
             registro::registrar(std::string("no pude repartir por monitor (") + e.what() +
                                 "), va uno solo");
             monitores::poner_fondo(rutas_elegidas.front());
+            return 1;
         }
-        return;
     }
     monitores::poner_fondo(rutas_elegidas.front());
     registro::registrar("rotacion -> " + nombres(rutas_elegidas));
+    return 1;
 }
 
 }  // namespace
@@ -144,8 +190,14 @@ void rotar(const Config& cfg, bool seco, const std::optional<std::string>& salvo
         return;
     }
 
-    // Never the wallpaper that is up, unless it is the only one.
-    const Config ultima = estado.value("ultima_clave", Config());
+    const Destino d = destino(cfg, salvo_monitor);
+    if (d.nada_que_rotar) return;
+
+    // Never the rotation item set last, unless it is the only one. It has a key of its own,
+    // since the interruption overwrites `ultima_clave` with its track key; older state files
+    // only have `ultima_clave`.
+    const Config ultima = estado.contains(ULTIMO_ITEM) ? estado.at(ULTIMO_ITEM)
+                                                       : estado.value("ultima_clave", Config());
     std::vector<std::string> candidatos;
     for (const auto& item : items) {
         if (ultima != item) candidatos.push_back(item);
@@ -153,7 +205,7 @@ void rotar(const Config& cfg, bool seco, const std::optional<std::string>& salvo
     if (candidatos.empty()) candidatos = items;
     std::shuffle(candidatos.begin(), candidatos.end(), azar());
 
-    const std::size_t deseados = static_cast<std::size_t>(monitores_deseados(cfg));
+    const std::size_t deseados = d.deseados;
     std::vector<fs::path> rutas_elegidas;
     std::vector<std::string> elegidos;
     int intentos = 0;
@@ -178,9 +230,13 @@ void rotar(const Config& cfg, bool seco, const std::optional<std::string>& salvo
 
     // The state follows the desktop: if setting raises, nothing is recorded and the next pass
     // tries again.
-    poner(rutas_elegidas, salvo_monitor);
+    if (poner(rutas_elegidas, d.salvo) == 0) {
+        registro::registrar("rotacion: no cambio ningun monitor");
+        return;
+    }
     const double puesto = Reloj::ahora();
     guardar_estado({{"ultima_clave", elegidos.front()},
+                    {ULTIMO_ITEM, elegidos.front()},
                     {"ultima_ruta", texto_de(rutas_elegidas.front())},
                     {"modo", "rotacion"},
                     {"ultimo_cambio", puesto},

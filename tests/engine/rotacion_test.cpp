@@ -206,6 +206,83 @@ TEST_F(Rotacion, LeavesTheReservedMonitorUntouched) {
     EXPECT_TRUE(escritorio.llamadas_de("poner_fondo").empty());
 }
 
+// The interruption writes its track key into `ultima_clave`; the rotation item set last is still
+// avoided at the next rotation, pass after pass.
+TEST_F(Rotacion, AfterAnInterruptionTheLastRotationItemIsStillAvoided) {
+    escritorio.monitores = 2;
+    const auto lista = items(2);
+    con_datos(lista);
+    std::vector<std::string> puestos;
+    for (int pasada = 0; pasada < 8; ++pasada) {
+        generados.clear();
+        rotar(cfg(lista, /*por_monitor=*/true), false, "1");
+        ASSERT_EQ(generados.size(), 1u) << "one free monitor, one wallpaper";
+        puestos.push_back(generados[0]);
+        now_playing::guardar_estado({{"ultima_clave", "kino|gruppakrovi|zvezda"},
+                                     {"ultima_ruta", fondo("ahora.jpg").string()},
+                                     {"modo", "ahora"}});
+        reloj->avanzar(600);
+    }
+    for (size_t i = 1; i < puestos.size(); ++i) EXPECT_NE(puestos[i], puestos[i - 1]) << i;
+}
+
+// Only what reaches a monitor counts: the reserved monitor wants no wallpaper of its own, a
+// reserved position beyond the last monitor is the last one (where the now-playing wallpaper
+// goes), and a rotation that changed no monitor is neither logged as done nor recorded.
+TEST_F(Rotacion, CountsAndRecordsOnlyTheMonitorsReallySet) {
+    struct Caso {
+        int monitores;
+        std::optional<std::string> salvo;
+        bool falla_cuenta;
+        size_t hechos;
+        std::vector<bool> cambiados;  // per monitor
+        bool registrado;
+    };
+    const Caso casos[] = {
+        {3, "1", false, 2, {true, false, true}, true},
+        {2, "5", false, 1, {true, false}, true},  // beyond the list: the last one is reserved
+        {3, "7", false, 2, {true, true, false}, true},
+        {1, "0", false, 0, {false}, false},  // the only monitor shows what plays
+        {1, "3", false, 0, {false}, false},
+        {3, std::nullopt, false, 3, {true, true, true}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.monitores) + " monitores, salvo " + c.salvo.value_or("-"));
+        fs::remove(rutas::ESTADO());
+        fs::remove(rutas::LOG());
+        generados.clear();
+        escritorio.monitores = c.monitores;
+        escritorio.fondos.assign(static_cast<size_t>(c.monitores), fs::path());
+        const auto lista = items(4);
+        con_datos(lista);
+
+        rotar(cfg(lista, /*por_monitor=*/true), false, c.salvo);
+
+        EXPECT_EQ(generados.size(), c.hechos);
+        ASSERT_EQ(escritorio.fondos.size(), c.cambiados.size());
+        for (size_t i = 0; i < c.cambiados.size(); ++i)
+            EXPECT_EQ(!escritorio.fondos[i].empty(), c.cambiados[i]) << "monitor " << i;
+        EXPECT_EQ(fs::exists(rutas::ESTADO()), c.registrado);
+        if (!c.registrado) {
+            EXPECT_THAT(log(), IsEmpty());
+        }
+    }
+}
+
+// The count works but no monitor can be listed: nothing was set, so nothing is recorded and
+// the next pass tries again.
+TEST_F(Rotacion, ARotationThatChangedNoMonitorIsNotRecorded) {
+    escritorio.monitores = 2;
+    const auto lista = items(3);
+    con_datos(lista);
+    escritorio.falla_cuenta = true;  // no identifiers listed
+    rotar(cfg(lista), false, "todos");
+    rotar(cfg(lista, /*por_monitor=*/true), false, "0");
+    EXPECT_FALSE(fs::exists(rutas::ESTADO()));
+    EXPECT_THAT(log(), Contains("rotacion: no cambio ningun monitor"));
+    EXPECT_THAT(log(), ::testing::Not(Contains(::testing::StartsWith("rotacion ->"))));
+}
+
 TEST_F(Rotacion, AFailingPerMonitorSetterFallsBackToTheWholeDesktop) {
     escritorio.monitores = 2;
     escritorio.falla_poner_todos = true;
