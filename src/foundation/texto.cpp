@@ -160,10 +160,6 @@ std::string recortar_blancos(std::string_view s) {
     return a_utf8(recortar_u(de_utf8(s)));
 }
 
-std::string plegar(std::string_view s) {
-    return a_utf8(recortar_u(de_utf8(s)).foldCase(U_FOLD_CASE_DEFAULT));
-}
-
 std::string limpiar_titulo(std::string_view t) {
     UnicodeString u;
     const UnicodeString entrada = de_utf8(t);

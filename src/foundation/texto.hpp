@@ -59,8 +59,4 @@ std::string mayusculas(std::string_view s);
 // White space (Unicode) trimmed at both ends.
 std::string recortar_blancos(std::string_view s);
 
-// White space trimmed at both ends and full Unicode case folding, for comparing names as
-// written apart from case: "  ÉXITO " and "éxito" agree, and so do "STRASSE" and "straße".
-std::string plegar(std::string_view s);
-
 }  // namespace texto

@@ -5,6 +5,9 @@
 #include <map>
 #include <thread>
 
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include "foundation/texto.hpp"
 #include "listening/lastfm_datos.hpp"
 
@@ -16,8 +19,13 @@ long long ahora() {
     return static_cast<long long>(std::time(nullptr));
 }
 
+// Trimmed and fully case-folded, so that chart names match whatever their case: "ÉXITO" and
+// "éxito", "STRASSE" and "straße".
 std::string recortado_bajo(const std::string& s) {
-    return texto::plegar(s);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(texto::recortar_blancos(s));
+    std::string r;
+    u.foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(r);
+    return r;
 }
 
 // Whether the week's chart holds the sought artist (album empty) or album of that artist.
