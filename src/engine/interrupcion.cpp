@@ -7,6 +7,7 @@
 #include "engine/archivo_json.hpp"
 #include "engine/estado.hpp"
 #include "engine/reloj.hpp"
+#include "foundation/claves.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/texto.hpp"
 #include "listening/datos.hpp"
@@ -75,8 +76,8 @@ std::string clave_de(const Actual& actual) {
 
 std::optional<Actual> leer_sonando(const json& respuesta) {
     if (respuesta.is_object() && respuesta.contains("error")) {
-        throw std::runtime_error("Last.fm " + como_texto(respuesta["error"]) + ": " +
-                                 como_texto(respuesta.value("message", json(""))));
+        throw std::runtime_error(claves::error_lastfm(
+            como_texto(respuesta["error"]), como_texto(respuesta.value("message", json("")))));
     }
     const json* pistas = nullptr;
     if (respuesta.is_object()) {

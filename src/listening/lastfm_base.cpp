@@ -3,6 +3,7 @@
 #include <chrono>
 #include <regex>
 
+#include "foundation/claves.hpp"
 #include "foundation/rutas.hpp"
 #include "listening/lastfm_datos.hpp"
 #include "metadata/archivo_cache.hpp"
@@ -71,18 +72,20 @@ Json _pedir(const Config& cfg, const std::string& metodo, const http::Pares& par
     op.cabeceras = {{"User-Agent", http::agente_producto()}};
     op.tiempo_s = 30;
     http::Respuesta r = http::get(servicios::base("lastfm") + "/2.0/", consulta, op);
+    Json j = Json::parse(r.cuerpo, nullptr, false);
+    // Last.fm sends its error object with a 4xx status (403 for a key it refuses): the object
+    // says more than the status.
+    if (j.is_object() && j.contains("error")) {
+        const Json& e = j["error"];
+        std::string codigo = e.is_string() ? e.get<std::string>() : e.dump();
+        throw std::runtime_error(claves::error_lastfm(codigo, _texto(j, "message")));
+    }
     if (r.estado < 200 || r.estado > 299) {
         http::exigir_ok(r);  // 4xx and 5xx
         throw http::ErrorHttp(r.estado,
                               std::to_string(r.estado) + " Error: for url: " + r.url_final);
     }
-    Json j = Json::parse(r.cuerpo, nullptr, false);
     if (j.is_discarded()) throw std::runtime_error("Last.fm: la respuesta no es JSON");
-    if (j.is_object() && j.contains("error")) {
-        const Json& e = j["error"];
-        std::string codigo = e.is_string() ? e.get<std::string>() : e.dump();
-        throw std::runtime_error("Last.fm " + codigo + ": " + _texto(j, "message"));
-    }
     return j;
 }
 

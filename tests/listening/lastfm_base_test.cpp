@@ -36,6 +36,8 @@ TEST_F(Pedir, FailuresCarryTheirTexts) {
         {200, "<html>not json</html>", "Last.fm: la respuesta no es JSON"},
         {500, "{}", "500 Server Error"},
         {403, "{}", "403 Client Error"},
+        // Last.fm refuses a key with status 403 and its error object, which says more.
+        {403, prueba::fixture("lastfm/error_invalid_api_key.json"), "Last.fm 10: Invalid API key"},
     };
     for (const auto& c : casos) {
         falso.responder("/2.0/", c.estado, c.cuerpo);
@@ -45,6 +47,32 @@ TEST_F(Pedir, FailuresCarryTheirTexts) {
         } catch (const std::exception& e) {
             EXPECT_THAT(e.what(), testing::StartsWith(c.mensaje));
         }
+    }
+}
+
+// A refused or suspended key says what to do about it; other errors stay as Last.fm words them.
+TEST_F(Pedir, KeyErrorsSayHowToGetAKey) {
+    const std::pair<int, std::string> casos[] = {
+        {403, prueba::fixture("lastfm/error_invalid_api_key.json")},
+        {200, prueba::fixture("lastfm/error_invalid_api_key.json")},
+        {403,
+         R"({"error": 26, "message": "Suspended API key - Access for your account has been suspended, please contact Last.fm"})"},
+    };
+    for (const auto& [estado, cuerpo] : casos) {
+        falso.responder("/2.0/", estado, cuerpo);
+        try {
+            lastfm_datos::_pedir(cfg, "user.getinfo");
+            ADD_FAILURE() << cuerpo;
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr("https://www.last.fm/api/account/create"));
+            EXPECT_THAT(e.what(), testing::HasSubstr("\"api_key\" en config.json"));
+        }
+    }
+    falso.responder("/2.0/", 200, prueba::fixture("lastfm/error_user_not_found.json"));
+    try {
+        lastfm_datos::_pedir(cfg, "user.getinfo");
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("api_key")));
     }
 }
 
