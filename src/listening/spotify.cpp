@@ -72,9 +72,20 @@ std::string _acceso(const Config& cfg) {
     auto client_id = ajuste(cfg, "spotify_client_id");
     if (!guardado || !client_id) throw std::runtime_error("Todavia no entraste con Spotify.");
     // Renewed without the lock: two threads may both renew, and the later renewal is kept.
-    json r = red::pedir_token({{"grant_type", "refresh_token"},
-                               {"refresh_token", proteccion::desproteger(*guardado)},
-                               {"client_id", *client_id}});
+    json r;
+    try {
+        r = red::pedir_token({{"grant_type", "refresh_token"},
+                              {"refresh_token", proteccion::desproteger(*guardado)},
+                              {"client_id", *client_id}});
+    } catch (const http::ErrorHttp& e) {
+        // Spotify refuses a stored permission it no longer knows (revoked, replaced, or one that
+        // could not be unprotected because the key was lost): only a new sign-in mends that.
+        if (e.estado == 400 || e.estado == 401)
+            throw std::runtime_error(
+                "Spotify ya no acepta el permiso guardado: vuelve a entrar con Spotify (" +
+                std::string(e.what()) + ").");
+        throw;
+    }
     std::string valor = texto_de(r, "access_token");
     if (valor.empty()) throw std::runtime_error("Spotify no devolvio el permiso de acceso.");
     double vida = VIDA_PREDETERMINADA_S;

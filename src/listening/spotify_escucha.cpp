@@ -9,6 +9,9 @@
 
 namespace spotify {
 
+// Socket options of the listener, per platform (spotify_escucha_linux.cpp, _win.cpp).
+void opciones_de_socket(socket_t s);
+
 struct Escucha::Estado {
     mutable std::mutex cerrojo;
     std::optional<std::string> codigo;
@@ -29,13 +32,12 @@ Escucha::Escucha(int puerto) : e_(std::make_unique<Estado>()) {
     // A browser that keeps its connection open must not hold the single worker for long.
     servidor_->set_keep_alive_timeout(1);
     // Without the library's SO_REUSEPORT, so that a port held by another program is reported
-    // instead of silently shared with it.
-    servidor_->set_socket_options([](socket_t s) {
-        int si = 1;
-        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&si), sizeof si);
-    });
+    // instead of silently shared with it (the platform's options: spotify_escucha_<platform>).
+    servidor_->set_socket_options([](socket_t s) { opciones_de_socket(s); });
     auto responder = [estado = e_.get()](const httplib::Request& pedido, httplib::Response& r) {
-        bool con_codigo = pedido.has_param("code");
+        // An empty code is no permission: exchanging it could only fail.
+        const bool con_codigo =
+            pedido.has_param("code") && !pedido.get_param_value("code", 0).empty();
         if (con_codigo) {
             std::lock_guard<std::mutex> l(estado->cerrojo);
             estado->codigo = pedido.get_param_value("code", 0);

@@ -161,6 +161,16 @@ TEST(SpotifyEscucha, ADenialLeavesNoCode) {
     EXPECT_FALSE(escucha.codigo());
 }
 
+// An empty code is no permission: it is not kept, so it is never exchanged.
+TEST(SpotifyEscucha, AnEmptyCodeIsNoCode) {
+    int puerto = puerto_libre();
+    spotify::Escucha escucha(puerto);
+    auto r = httplib::Client("127.0.0.1", puerto).Get("/callback?code=");
+    ASSERT_TRUE(r);
+    EXPECT_THAT(r->body, HasSubstr("No llego el permiso."));
+    EXPECT_FALSE(escucha.codigo());
+}
+
 TEST(SpotifyEscucha, APortInUseFailsAndStoppingFreesIt) {
     int puerto = puerto_libre();
     {
@@ -403,6 +413,35 @@ TEST_F(SpotifyDatos, RenewsOnceFromTheStoredTokenAndReusesTheAccessToken) {
         for (const auto& p : pedidos)
             EXPECT_THAT(p.cabecera("User-Agent"), ::testing::Not(HasSubstr("Fondalia")));
     }
+}
+
+// A stored permission that Spotify refuses (revoked, or one that no longer unprotects and goes
+// out as it stands) says in words to sign in again.
+TEST_F(SpotifyDatos, ARefusedStoredPermissionAsksToSignInAgain) {
+    falso.fixture("/v1/me", "spotify/me.json");
+    falso.responder("/api/token", 400,
+                    R"({"error": "invalid_grant", "error_description": "Invalid refresh token"})",
+                    {}, "POST");
+    cfg["spotify_refresh"] = "AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAA-sin-clave";
+    try {
+        spotify::quien_soy(cfg);
+        FAIL() << "a refused permission must fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("vuelve a entrar con Spotify"));
+        EXPECT_THAT(e.what(), HasSubstr("400"));
+    }
+}
+
+// Spotify's reply to a renewal of a sign-in made with PKCE also carries a new refresh token;
+// the access token is what counts.
+TEST_F(SpotifyDatos, ARenewalReplyOfAPkceSignInGivesItsAccessToken) {
+    token_con("spotify/token_refresh_pkce.json");
+    falso.fixture("/v1/me", "spotify/me.json");
+    EXPECT_EQ(spotify::quien_soy(cfg), "JM Wizzler");
+    EXPECT_EQ(
+        falso.peticiones().back().cabecera("Authorization"),
+        "Bearer 9Cysa896KySJLrEcasloD1Gufy9iSq7Wa-K2SbSKwK3rXfizi4GwIS2RCrBmCMsKfkTDm82ez9m47WZ8"
+        "egFCuRPs4BgEHw");
 }
 
 TEST_F(SpotifyDatos, WithoutSignInEveryOperationFailsWithoutAsking) {
