@@ -68,6 +68,8 @@ TEST_F(LineaDeComandos, AnUnexpectedErrorIsLoggedWithItsTraceAndExitsWithOne) {
     EXPECT_EQ(correr({"--una-vez"}), 1);
 
     EXPECT_THAT(error, HasSubstr("no pude poner el fondo"));
+    ASSERT_FALSE(error.empty());
+    EXPECT_EQ(error.back(), '\n') << "the trace on standard error ends its line";
     const auto mensajes = log();
     ASSERT_EQ(mensajes.size(), 2u);
     EXPECT_EQ(mensajes[0], "error inesperado:");
