@@ -10,7 +10,9 @@
 
 #include "engine/archivo_json.hpp"
 #include "foundation/claves.hpp"
+#include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
+#include "foundation/numeros.hpp"
 #include "listening/periodos.hpp"
 
 namespace now_playing {
@@ -35,11 +37,10 @@ void por_defecto(Config& cfg, const char* clave, Config valor) {
     if (falta(cfg, clave)) cfg[clave] = std::move(valor);
 }
 
-// Round half to even at 4 decimals on the exact binary value, as printf does it.
+// Round half to even at 4 decimals on the exact binary value, as printf does it, whatever the
+// process locale (with a decimal comma, strtod would read "0.2145" as 0).
 double a_cuatro_decimales(double x) {
-    char texto[64];
-    std::snprintf(texto, sizeof texto, "%.4f", x);
-    return std::strtod(texto, nullptr);
+    return numeros::leer_decimal(numeros::fijo(x, 4)).value_or(x);
 }
 
 Config para_guardar(Config cfg) {
@@ -66,7 +67,16 @@ Config para_guardar(Config cfg) {
 }  // namespace
 
 Config cargar_config() {
-    Config cfg = leer_objeto(rutas::CONFIG()).value_or(Config::object());
+    std::optional<Config> leido = leer_objeto(rutas::CONFIG());
+    if (!leido) {
+        // A file that is there but does not parse would otherwise only show as "User not found".
+        std::error_code e;
+        if (fs::exists(rutas::CONFIG(), e))
+            registro::registrar(
+                "config.json no se pudo leer; uso los valores por defecto (el archivo queda como "
+                "esta)");
+    }
+    Config cfg = leido.value_or(Config::object());
 
     if (vacio(cfg, "api_key")) cfg["api_key"] = claves::LASTFM;
     por_defecto(cfg, "usuario", "");

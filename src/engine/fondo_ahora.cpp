@@ -6,6 +6,7 @@
 #include "engine/archivo_json.hpp"
 #include "engine/interrupcion.hpp"
 #include "foundation/registro.hpp"
+#include "foundation/numeros.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/fuentes.hpp"
@@ -31,8 +32,9 @@ std::string texto_o(const Config* cfg, const char* k, const char* si_vacio) {
 
 std::string sello(const Config* cfg) {
     const generar_fondos::Area& a = generar_fondos::AREA();
-    char area[96];
-    std::snprintf(area, sizeof area, "%.3f-%.3f-%.3f-%.3f", a.x0, a.y0, a.x1, a.y1);
+    // Written the same whatever the locale: a decimal comma would rename every wallpaper.
+    const std::string area = numeros::fijo(a.x0, 3) + "-" + numeros::fijo(a.y0, 3) + "-" +
+                             numeros::fijo(a.x1, 3) + "-" + numeros::fijo(a.y1, 3);
     return texto_o(cfg, "fuentes", "segoe") + " " + texto_o(cfg, "idioma", "es") + " " + area;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "foundation/numeros.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/archivo_cache.hpp"
@@ -126,10 +127,7 @@ Artista _buscar_artista(const std::string& artista) {
         const json& s = sub(c, "score");
         if (s.is_number()) return s.get<double>() / 100;
         if (s.is_string()) {
-            try {
-                return std::stod(s.get<std::string>()) / 100;
-            } catch (...) {
-            }
+            if (const auto v = numeros::leer_decimal(s.get<std::string>())) return *v / 100;
         }
         return 0.0;
     };

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/configuracion.hpp"
 #include "foundation/claves.hpp"
 #include "foundation/rutas.hpp"
 #include "listening/periodos.hpp"
+#include "support/coma_decimal.hpp"
 #include "support/temporal.hpp"
 
 namespace {
@@ -38,6 +41,29 @@ TEST_F(Configuracion, WithoutAFileEveryDefaultIsThere) {
     EXPECT_EQ(cfg, esperado);
     EXPECT_EQ(cfg["incluidos"].size(), 57u);
     EXPECT_FALSE(fs::exists(rutas::CONFIG()));  // loading never writes
+}
+
+// A file that does not parse gives the defaults and says so in one log line; the file stays as
+// it is. A good or missing file says nothing.
+TEST_F(Configuracion, AnUnreadableFileIsLoggedOnceAndLeftAlone) {
+    for (const char* archivo : {"{\"usuario\": \"ana\"", "[1, 2]", ""}) {
+        SCOPED_TRACE(archivo);
+        fs::remove(rutas::LOG());
+        prueba::escribir(rutas::CONFIG(), archivo);
+        EXPECT_EQ(cargar_config()["usuario"], "");
+        EXPECT_EQ(prueba::leer(rutas::CONFIG()), archivo);
+        ASSERT_TRUE(fs::exists(rutas::LOG()));
+        const std::string log = prueba::leer(rutas::LOG());
+        EXPECT_THAT(log, ::testing::HasSubstr("  config.json no se pudo leer; uso los valores por "
+                                              "defecto (el archivo queda como esta)\n"));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    }
+    fs::remove(rutas::LOG());
+    prueba::escribir(rutas::CONFIG(), R"({"usuario": "ana"})");
+    EXPECT_EQ(cargar_config()["usuario"], "ana");
+    fs::remove(rutas::CONFIG());
+    cargar_config();
+    EXPECT_FALSE(fs::exists(rutas::LOG()));
 }
 
 TEST_F(Configuracion, LoaderEdgeCases) {
@@ -120,6 +146,15 @@ TEST_F(Configuracion, TheWriterDropsObsoleteKeysKeepsOthersRoundsTheAreaAndSorts
     EXPECT_EQ(leido, esperado);
     EXPECT_EQ(leido.dump(), esperado.dump());  // same key order
     EXPECT_EQ(texto.find("0.33333"), std::string::npos);
+}
+
+// With a decimal-comma locale the content area is still rounded, not read back as 0.
+TEST_F(Configuracion, TheAreaIsRoundedWhateverTheLocale) {
+    prueba::ComaDecimal coma;
+    if (!coma.activa()) GTEST_SKIP() << "no decimal-comma locale could be made";
+    guardar_config({{"area", {0.21449999, 0.075, 0.97766, 1.0 / 3.0}}});
+    EXPECT_EQ(Config::parse(prueba::leer(rutas::CONFIG()))["area"],
+              Config({0.2145, 0.075, 0.9777, 0.3333}));
 }
 
 TEST_F(Configuracion, TheWriterReplacesTheFileInsteadOfRewritingIt) {

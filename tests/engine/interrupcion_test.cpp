@@ -13,6 +13,7 @@
 #include "engine/interrupcion.hpp"
 #include "foundation/rutas.hpp"
 #include "rendering/imagen/codecs.hpp"
+#include "support/coma_decimal.hpp"
 #include "support/escritorio_falso.hpp"
 #include "support/servicio_falso.hpp"
 #include "support/temporal.hpp"
@@ -300,6 +301,17 @@ TEST_F(Interrupcion, ElSelloSigueAlJuegoElIdiomaYElArea) {
     const auto r2 = now_playing::fondo_de("Soda Stereo", "Signos", "", &otro);
     ASSERT_TRUE(r2);
     EXPECT_EQ(r2->filename(), "Soda Stereo - Signos [titular en 0.100-0.200-0.900-0.800].jpg");
+}
+
+// The window runs with the user's locale: a decimal comma must not rename the wallpaper.
+TEST_F(Interrupcion, ElSelloNoDependeDelLocale) {
+    prueba::ComaDecimal coma;
+    if (!coma.activa()) GTEST_SKIP() << "no decimal-comma locale could be made";
+    conocido("sodastereo|signos", disco("Soda Stereo", "Signos"));
+    const Config sin_nada = json::object();
+    const auto r = now_playing::fondo_de("Soda Stereo", "Signos", "", &sin_nada);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->filename(), "Soda Stereo - Signos [segoe es 0.214-0.075-0.977-0.838].jpg");
 }
 
 TEST_F(Interrupcion, UnaTapaQueNoSeDecodificaLevantaSinDejarArchivo) {

@@ -1,8 +1,12 @@
 #include "foundation/texto.hpp"
 
+#include "foundation/numeros.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include "support/coma_decimal.hpp"
 
 #include <fstream>
 #include <string>
@@ -138,6 +142,19 @@ TEST(Texto, NombresEnOtrasEscriturasNoSeConfunden) {
     EXPECT_DOUBLE_EQ(texto::sim("Кино", "Ария"), 2.0 / 8);  // only the "и" in common
     EXPECT_DOUBLE_EQ(texto::sim("Kino", "Кино"), 0.0);
     EXPECT_LT(texto::sim("きのこ帝国", "ゆらゆら帝国"), texto::MIN_ARTISTA);
+}
+
+// Numbers in file names and keys read and write with a point under a decimal-comma locale.
+TEST(Texto, NumerosConPuntoSeaCualSeaElLocale) {
+    prueba::ComaDecimal coma;
+    if (!coma.activa()) GTEST_SKIP() << "no decimal-comma locale could be made";
+    EXPECT_EQ(numeros::fijo(0.214, 3), "0.214");
+    EXPECT_EQ(numeros::fijo(0.5, 3), "0.500");
+    EXPECT_EQ(numeros::fijo(0.00005, 4), "0.0001");  // just above the half in binary
+    EXPECT_EQ(numeros::fijo(0.125, 2), "0.12");      // an exact half goes to even
+    EXPECT_EQ(numeros::leer_decimal("0.2145"), 0.2145);
+    EXPECT_EQ(numeros::leer_decimal("85"), 85.0);
+    EXPECT_EQ(numeros::leer_decimal("x"), std::nullopt);
 }
 
 TEST(Texto, MayusculasYSinAcentos) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "comun.hpp"
+#include "foundation/rutas.hpp"
 #include "metadata/catalogos.hpp"
 #include "net/http.hpp"
 
@@ -270,7 +273,8 @@ TEST_F(Fuentes, NadaEncontradoSeGuardaComoNuloYNoSePreguntaDeNuevo) {
     falso.responder("/ws/2/release-group", 200, R"({"release-groups": []})");
     EXPECT_FALSE(fuentes::resolver("Daft Punk", "Nada"));
     EXPECT_TRUE(cache().at("daftpunk|nada").is_null());
-    falso.responder("/search", 200, R"({"data": []})", {{"q", R"(artist:"Daft Punk" track:"Nada")"}});
+    falso.responder("/search", 200, R"({"data": []})",
+                    {{"q", R"(artist:"Daft Punk" track:"Nada")"}});
     EXPECT_FALSE(fuentes::resolver_por_tema("Daft Punk", "Nada"));
     EXPECT_TRUE(cache().at("tema|daftpunk|nada").is_null());
     const size_t antes = falso.peticiones().size();
@@ -305,7 +309,8 @@ TEST_F(Fuentes, UnaCaidaNoEnvenenaLaCache) {
     EXPECT_FALSE(fuentes::resolver("Daft Punk", "Discovery"));
     EXPECT_FALSE(std::filesystem::exists(datos() / "resueltos.json"));
 
-    falso.responder("/search", 200, resultados(json::array({itunes_uno("Daft Punk", "Discovery")})));
+    falso.responder("/search", 200,
+                    resultados(json::array({itunes_uno("Daft Punk", "Discovery")})));
     const auto m = fuentes::resolver("Daft Punk", "Discovery");
     ASSERT_TRUE(m);
     EXPECT_EQ(cache().at("daftpunk|discovery").at("album"), "Discovery");
@@ -345,6 +350,21 @@ TEST_F(Fuentes, ElGuardadoMezclaLoQueOtroProcesoEscribio) {
     EXPECT_EQ(c.at("otro|y").at("artista"), "Otro");
     EXPECT_EQ(c.at("daftpunk|discovery").at("paises"), "FRANCIA");
     EXPECT_FALSE(std::filesystem::exists(datos() / "resueltos.json.tmp"));
+}
+
+// A cache that does not parse starts again empty, says so once, and is whole again after the
+// next write.
+TEST_F(Fuentes, UnaCacheIlegibleEmpiezaDeNuevoYLoDiceUnaVez) {
+    prueba::escribir(datos() / "resueltos.json", R"({"daftpunk|nada": nu)");
+    falso.responder("/search", 200,
+                    resultados(json::array({itunes_uno("Daft Punk", "Discovery")})));
+    ASSERT_TRUE(fuentes::resolver("Daft Punk", "Discovery"));
+    ASSERT_TRUE(fuentes::resolver("Daft Punk", "Discovery"));
+    EXPECT_TRUE(cache().contains("daftpunk|discovery"));
+    const std::string log = prueba::leer(rutas::LOG());
+    EXPECT_NE(log.find("  resueltos.json no se pudo leer; la cache empieza de nuevo\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(Fuentes, RegistroGuardadoSinPaisesSeCompleta) {
