@@ -10,9 +10,9 @@
 
 #include "engine/archivo_json.hpp"
 #include "foundation/claves.hpp"
+#include "foundation/numeros.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
-#include "foundation/numeros.hpp"
 #include "listening/periodos.hpp"
 
 namespace now_playing {

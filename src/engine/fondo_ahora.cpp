@@ -5,8 +5,8 @@
 
 #include "engine/archivo_json.hpp"
 #include "engine/interrupcion.hpp"
-#include "foundation/registro.hpp"
 #include "foundation/numeros.hpp"
+#include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/fuentes.hpp"

@@ -7,8 +7,7 @@ namespace spotify {
 
 void opciones_de_socket(socket_t s) {
     BOOL si = TRUE;
-    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&si),
-                 sizeof si);
+    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&si), sizeof si);
 }
 
 }  // namespace spotify

@@ -29,8 +29,7 @@ class CatalogoCaido : public std::runtime_error {
 
 // GET of a catalogue address whose reply is a JSON object; raises CatalogoCaido when it could
 // not answer (as above; an object with an "error" member is one).
-nlohmann::json pedir_catalogo(const std::string& url, const http::Pares& consulta,
-                              double tiempo_s);
+nlohmann::json pedir_catalogo(const std::string& url, const http::Pares& consulta, double tiempo_s);
 
 // Acceptance thresholds and weights.
 inline constexpr double PESO_TITULO = 1.4;

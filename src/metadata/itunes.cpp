@@ -15,9 +15,9 @@ using campos::txt;
 // The reply's result list (empty when the reply holds none); raises CatalogoCaido.
 json buscar(const std::string& termino, const char* entidad) {
     return campos::lista(
-        pedir_catalogo(servicios::base("itunes") + "/search",
-                       {{"term", termino}, {"entity", entidad}, {"media", "music"}, {"limit", "25"}},
-                       20),
+        pedir_catalogo(
+            servicios::base("itunes") + "/search",
+            {{"term", termino}, {"entity", entidad}, {"media", "music"}, {"limit", "25"}}, 20),
         "results");
 }
 

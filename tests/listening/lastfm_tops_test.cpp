@@ -102,8 +102,8 @@ TEST_F(Tops, TopBandasTextoUsesNamesAndPlays) {
 // Last.fm may answer a limit of 3 with more rows; the list still holds n names.
 TEST_F(Tops, TopBandasTextoNeverHoldsMoreThanN) {
     lastfm("user.gettopartists",
-           prueba::top_artistas({{"Uno", "30"}, {"Dos", "20"}, {"Tres", "7"}, {"Cuatro", "5"},
-                                 {"Cinco", "2"}}));
+           prueba::top_artistas(
+               {{"Uno", "30"}, {"Dos", "20"}, {"Tres", "7"}, {"Cuatro", "5"}, {"Cinco", "2"}}));
     EXPECT_EQ(lastfm_datos::top_bandas_texto(cfg, "7day", 3),
               (std::vector<ItemEstilo>{{"Uno", 30.0}, {"Dos", 20.0}, {"Tres", 7.0}}));
     EXPECT_EQ(lastfm_datos::top_bandas_texto(cfg, "7day", 3).size(), 3u);  // from the cache

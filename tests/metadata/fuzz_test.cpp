@@ -82,8 +82,10 @@ TEST_F(Fuzz, RespuestasMutadasNuncaRompenYCuentanComoNada) {
             EXPECT_TRUE(valido([] {
                 return fuentes::itunes_album("Pyotr Ilyich Tchaikovsky", "This is Tchaikovsky");
             }));
-            EXPECT_TRUE(valido([] { return fuentes::itunes_album("Pyotr Ilyich Tchaikovsky", ""); }));
-            EXPECT_TRUE(valido([] { return fuentes::itunes_tema("Jack Johnson", "Jack Johnson"); }));
+            EXPECT_TRUE(
+                valido([] { return fuentes::itunes_album("Pyotr Ilyich Tchaikovsky", ""); }));
+            EXPECT_TRUE(
+                valido([] { return fuentes::itunes_tema("Jack Johnson", "Jack Johnson"); }));
             EXPECT_TRUE(valido([] { return fuentes::deezer_album("Daft Punk", "Discovery"); }));
             EXPECT_TRUE(
                 valido([] { return fuentes::deezer_tema("Michael Jackson", "Billie Jean"); }));
