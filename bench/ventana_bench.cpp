@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 
@@ -28,10 +31,23 @@ long long ahora_ns() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// Processor time so far, this process and its finished children (the monitor count's tool), ms.
+double cpu_ms() {
+    double total = 0;
+    for (int quien : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage r{};
+        getrusage(quien, &r);
+        total += (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 +
+                 (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+    }
+    return total;
+}
+
 // Catches the first paint of the window and notes the time once that paint is done.
 class PrimeraPintura : public QObject {
   public:
     long long fin_ns = 0;
+    double cpu = 0;
     bool vista = false;
 
   protected:
@@ -40,6 +56,7 @@ class PrimeraPintura : public QObject {
             vista = true;
             QTimer::singleShot(0, [this] {
                 fin_ns = ahora_ns();
+                cpu = cpu_ms();
                 QApplication::quit();
             });
         }
@@ -68,8 +85,9 @@ int main(int argc, char** argv) {
     ventana.show();
     QApplication::exec();
     aplicacion.removeEventFilter(&primera);
-    std::printf("inicio hasta la primera pintura (%zu elementos): %.1f ms\n",
-                ventana.ajustes().seleccion.size(), (primera.fin_ns - inicio_ns) / 1e6);
+    std::printf("inicio hasta la primera pintura (%zu elementos): %.1f ms (%.1f ms de CPU)\n",
+                ventana.ajustes().seleccion.size(), (primera.fin_ns - inicio_ns) / 1e6,
+                primera.cpu);
 
     const char* lenguas[] = {"ja", "ru", "de", "zh", "en"};
     std::vector<double> ms;
