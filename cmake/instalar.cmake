@@ -39,6 +39,8 @@ install(CODE "
 install(FILES resources/linux/fondalia.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${FONDALIA_ICONOS}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES README.md resources/linux/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fondalia)
+install(FILES resources/linux/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME fondalia)
 # The changelog and the manual page, compressed as Debian wants them (no name, no time stamp).
 if(UNIX)
   foreach(par "changelog|changelog.gz" "fondalia.1|fondalia.1.gz")

@@ -34,6 +34,7 @@ App::App(Servicios servicios, QWidget* padre)
     cfg_ = now_playing::cargar_config();
     a_ = leer_ajustes(cfg_);
     editor_.fijar(a_.area);
+    if (s_.asegurar_acceso && s_.lanzar) s_.lanzar(s_.asegurar_acceso);
     monitores_ = s_.monitores ? s_.monitores() : 0;
     arranca_ = s_.arranca_con_windows ? s_.arranca_con_windows() : std::nullopt;
     for (Marca m : {Marca::vacia, Marca::marcada, Marca::parcial, Marca::no_disponible})

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "desktop/accesos.hpp"
 #include "desktop/monitores.hpp"
 #include "desktop/navegador.hpp"
 #include "listening/datos.hpp"
@@ -61,6 +62,11 @@ std::optional<std::string> pedir_texto(const std::string& titulo, const std::str
 Servicios servicios_del_sistema() {
     Servicios s;
     s.monitores = [] { return monitores::cuantos(); };
+    s.arranca_con_windows = [] { return std::optional<bool>(accesos::arranca_con_windows()); };
+    s.arrancar_con_windows = [](bool si) { return accesos::arrancar_con_windows(si); };
+    s.asegurar_acceso = [] {
+        if (!accesos::en_el_menu()) accesos::poner_en_el_menu();
+    };
     s.abrir_web = [](const std::string& direccion) {
         try {
             navegador::abrir(direccion);

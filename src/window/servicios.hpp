@@ -27,6 +27,8 @@ struct Servicios {
     std::function<std::optional<bool>()> arranca_con_windows;
     // Creates (true) or removes (false) the start-up shortcut; false on failure.
     std::function<bool(bool)> arrancar_con_windows;
+    // Makes sure the Start-menu shortcut exists (run on its own thread at start; failures ignored).
+    std::function<void()> asegurar_acceso;
     // Opens an address in the default browser.
     std::function<void(const std::string&)> abrir_web;
     // Renders (or reuses) the summary wallpaper of a rotation item key; nothing without data.
