@@ -7,7 +7,7 @@ PAQUETES=(
   build-essential cmake ninja-build pkg-config git clang-format
   # libraries
   libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
-  libjpeg62-turbo-dev libpng-dev libcpp-httplib-dev libssl-dev libsecret-1-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libcpp-httplib-dev libssl-dev libsecret-1-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # desktop: X11 test display, wallpaper tools, screenshots

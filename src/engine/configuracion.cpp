@@ -8,7 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/archivo_json.hpp"
+#include "foundation/archivos.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/claves.hpp"
 #include "foundation/numeros.hpp"
 #include "foundation/registro.hpp"
@@ -67,16 +68,14 @@ Config para_guardar(Config cfg) {
 }  // namespace
 
 Config cargar_config() {
-    std::optional<Config> leido = leer_objeto(rutas::CONFIG());
-    if (!leido) {
-        // A file that is there but does not parse would otherwise only show as "User not found".
-        std::error_code e;
-        if (fs::exists(rutas::CONFIG(), e))
-            registro::registrar(
-                "config.json no se pudo leer; uso los valores por defecto (el archivo queda como "
-                "esta)");
-    }
-    Config cfg = leido.value_or(Config::object());
+    // A file that is there but does not parse would otherwise only show as "User not found";
+    // said at every load, since a pass loads it once and the file stays as the user left it.
+    Config cfg;
+    std::string motivo;
+    if (json_archivo::leer(rutas::CONFIG(), cfg, &motivo) == json_archivo::Lectura::ilegible)
+        registro::registrar("config.json no se pudo leer (" + motivo +
+                            "); uso los valores por defecto (el archivo queda como esta)");
+    if (!cfg.is_object()) cfg = Config::object();
 
     if (vacio(cfg, "api_key")) cfg["api_key"] = claves::LASTFM;
     por_defecto(cfg, "usuario", "");
@@ -104,15 +103,10 @@ Config cargar_config() {
 
 void guardar_config(const Config& cfg) {
     const fs::path destino = rutas::CONFIG();
-    fs::path temporal = destino;
-    temporal += ".tmp";
-    std::error_code ec;
-    fs::create_directories(destino.parent_path(), ec);
+    archivos::crear_carpetas(destino.parent_path());
     try {
-        escribir_archivo(temporal, texto_json(para_guardar(cfg)) + "\n");
-        fs::rename(temporal, destino);
+        archivos::escribir(destino, json_archivo::texto(para_guardar(cfg)) + "\n");
     } catch (const std::exception& e) {
-        fs::remove(temporal, ec);
         throw std::runtime_error(std::string("no pude guardar la configuracion: ") + e.what());
     }
 }

@@ -17,8 +17,9 @@ Config cargar_config();
 
 // Writes the record whole: the obsolete keys `periodo`, `cantidad` and `horas_actualizacion`
 // dropped, every other key kept in its order, each `area` fraction rounded to 4 decimals and
-// `incluidos` sorted by character code. The text goes to "config.json.tmp" first, which then
-// replaces config.json in one rename, so a reader sees the old file or the new one, never a part.
+// `incluidos` sorted by character code. The text goes to a private temporary name first, which
+// then replaces config.json in one rename, so a reader sees the old file or the new one, never a
+// part.
 // Raises when it cannot; config.json is then left as it was.
 void guardar_config(const Config& cfg);
 

@@ -1,18 +1,16 @@
 #include "engine/estado.hpp"
 
-#include "engine/archivo_json.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 
 namespace now_playing {
 
 Estado leer_estado() {
-    return leer_objeto(rutas::ESTADO()).value_or(Estado::object());
+    return json_archivo::leer_objeto_ordenado(rutas::ESTADO());
 }
 
 void guardar_estado(const Estado& claves) {
-    Estado estado = leer_estado();
-    estado.update(claves);
-    escribir_archivo(rutas::ESTADO(), texto_json(estado));
+    json_archivo::fusionar(rutas::ESTADO(), claves);
 }
 
 }  // namespace now_playing

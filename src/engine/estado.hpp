@@ -12,8 +12,9 @@ using Estado = nlohmann::ordered_json;
 Estado leer_estado();
 
 // Puts `claves` over the state on disk and writes the whole object back, so that keys written
-// by someone else (the interruption never writes `ultima_rotacion`) stay. Raises when it cannot
-// write.
+// by someone else (the interruption never writes `ultima_rotacion`) stay. The merge runs under
+// the file's lock and the file is replaced by rename, so concurrent passes never leave a part of
+// it, and a link in its place is replaced, not followed. Raises when it cannot write.
 void guardar_estado(const Estado& claves);
 
 }  // namespace now_playing

@@ -4,10 +4,11 @@
 #include <stdexcept>
 
 #include "desktop/monitores.hpp"
-#include "engine/archivo_json.hpp"
 #include "engine/estado.hpp"
 #include "engine/reloj.hpp"
 #include "foundation/claves.hpp"
+#include "foundation/archivos.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/texto.hpp"
 #include "listening/datos.hpp"
@@ -33,8 +34,7 @@ std::string como_texto(const json& v) {
 }
 
 std::string texto_cfg(const Config& cfg, const char* k) {
-    const auto it = cfg.find(k);
-    return it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return json_archivo::texto_de(cfg, k);
 }
 
 // The monitor position of `interrumpir_en`, or nothing for "todos" (also when absent). Raises
@@ -64,7 +64,7 @@ bool ya_puesto(const Estado& estado, const std::string& clave) {
 
 void en_todos(const fs::path& ruta) {
     monitores::poner_fondo(ruta);
-    registro::registrar("    fondo -> " + texto_de(ruta.filename()));
+    registro::registrar("    fondo -> " + archivos::texto_de(ruta.filename()));
 }
 
 }  // namespace
@@ -122,11 +122,11 @@ std::optional<Actual> sonando(const Config& cfg) {
                                          {"format", "json"},
                                          {"limit", "1"}},
                                         op);
-    const json j = json::parse(r.cuerpo, nullptr, false);
-    if (j.is_discarded())
+    const std::optional<json> j = json_archivo::analizar<json>(r.cuerpo);
+    if (!j)
         throw std::runtime_error("Last.fm contesto algo que no es JSON (" +
                                  std::to_string(r.estado) + ")");
-    return leer_sonando(j);
+    return leer_sonando(*j);
 }
 
 void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
@@ -148,7 +148,7 @@ void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
         posicion = posicion_pedida(cfg);
         if (posicion) {
             const int usado = monitores::poner_en_uno(*ruta, *posicion);
-            registro::registrar("    fondo -> " + texto_de(ruta->filename()) + " (monitor " +
+            registro::registrar("    fondo -> " + archivos::texto_de(ruta->filename()) + " (monitor " +
                                 std::to_string(usado + 1) + ")");
         }
     } catch (const std::exception& e) {
@@ -159,7 +159,7 @@ void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
     if (!posicion) en_todos(*ruta);
 
     guardar_estado({{"ultima_clave", clave},
-                    {"ultima_ruta", texto_de(*ruta)},
+                    {"ultima_ruta", archivos::texto_de(*ruta)},
                     {"modo", "ahora"},
                     {"ultimo_cambio", Reloj::ahora()}});
 }

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/archivo_json.hpp"
 #include "engine/interrupcion.hpp"
+#include "foundation/archivos.hpp"
 #include "foundation/registro.hpp"
 
 namespace now_playing {
@@ -23,7 +23,7 @@ struct Archivo {
 };
 
 bool termina_en_jpg(const fs::path& p) {
-    std::string n = texto_de(p.filename());
+    std::string n = archivos::texto_de(p.filename());
     if (n.size() < 4) return false;
     n = n.substr(n.size() - 4);
     std::transform(n.begin(), n.end(), n.begin(),

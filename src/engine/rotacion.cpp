@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "desktop/monitores.hpp"
-#include "engine/archivo_json.hpp"
 #include "engine/estado.hpp"
 #include "engine/piezas.hpp"
 #include "engine/reloj.hpp"
+#include "foundation/archivos.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
 
@@ -26,7 +26,7 @@ constexpr const char* ULTIMO_ITEM = "ultimo_item_rotacion";
 // Only ".jpg" in any letter case: the curated folder's convention, so ".jpeg" and ".png" files
 // are left alone.
 bool es_jpg(const fs::path& p) {
-    std::string ext = texto_de(p.extension());
+    std::string ext = archivos::texto_de(p.extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".jpg";
@@ -110,7 +110,7 @@ std::string nombres(const std::vector<fs::path>& rutas_elegidas) {
     std::string texto;
     for (const auto& r : rutas_elegidas) {
         if (!texto.empty()) texto += ", ";
-        texto += texto_de(r.filename());
+        texto += archivos::texto_de(r.filename());
     }
     return texto;
 }
@@ -237,7 +237,7 @@ void rotar(const Config& cfg, bool seco, const std::optional<std::string>& salvo
     const double puesto = Reloj::ahora();
     guardar_estado({{"ultima_clave", elegidos.front()},
                     {ULTIMO_ITEM, elegidos.front()},
-                    {"ultima_ruta", texto_de(rutas_elegidas.front())},
+                    {"ultima_ruta", archivos::texto_de(rutas_elegidas.front())},
                     {"modo", "rotacion"},
                     {"ultimo_cambio", puesto},
                     {"ultima_rotacion", puesto}});

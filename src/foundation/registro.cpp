@@ -4,12 +4,13 @@
 
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <regex>
 #include <sstream>
 
+#include "foundation/archivos.hpp"
+#include "foundation/registro_plataforma.hpp"
 #include "foundation/rutas.hpp"
 
 namespace registro {
@@ -44,21 +45,19 @@ std::string utf8_valido(const std::string& bytes) {
     return limpio;
 }
 
-// Keeps the last lines of an oversized log; a failure leaves the file as it was.
+// Keeps the last lines of an oversized log. The cut is written aside and renamed over the log,
+// so a link in the log's place is replaced, not its target cut; a failure leaves the file as it
+// was.
 void recortar_si_hace_falta(const fs::path& log) {
     std::error_code ec;
-    if (!fs::exists(log, ec)) return;
+    if (fs::symlink_status(log, ec).type() != fs::file_type::regular) return;
     const auto tam = fs::file_size(log, ec);
     if (ec || tam <= LIMITE_BYTES) return;
 
-    std::ifstream entrada(log, std::ios::binary);
-    if (!entrada) return;
-    std::ostringstream todo;
-    todo << entrada.rdbuf();
-    entrada.close();
-
+    const std::optional<std::string> todo = archivos::leer_bytes(log);
+    if (!todo) return;
     std::deque<std::string> lineas;
-    std::istringstream texto(utf8_valido(todo.str()));
+    std::istringstream texto(utf8_valido(*todo));
     for (std::string linea; std::getline(texto, linea);) {
         if (!linea.empty() && linea.back() == '\r') linea.pop_back();
         lineas.push_back(std::move(linea));
@@ -66,26 +65,47 @@ void recortar_si_hace_falta(const fs::path& log) {
     }
     std::string salida;
     for (const auto& l : lineas) salida += l + '\n';
-    std::ofstream(log, std::ios::binary | std::ios::trunc) << salida;
+    archivos::escribir(log, salida);
 }
 
 }  // namespace
 
 std::string sin_secretos(const std::string& texto) {
     static const std::regex clave("api_key=[0-9a-fA-F]+");
-    return std::regex_replace(texto, clave, "api_key=(oculta)");
+    // Tokens and sign-in codes in query strings and form bodies ("refresh_token=...") and in
+    // JSON replies echoed into an error ("access_token": "..."); the value of an Authorization
+    // header ("Authorization: Bearer ...").
+    static const std::regex forma("\\b(refresh_token|access_token|code)=[^&\\s\"'<>]+");
+    static const std::regex en_json("\"(refresh_token|access_token)\"(\\s*:\\s*)\"[^\"]*\"");
+    static const std::regex autorizacion("\\b(authorization)(\"?\\s*[:=]\\s*\"?)[^\"\\r\\n,}]+",
+                                         std::regex::icase);
+    std::string s = std::regex_replace(texto, clave, "api_key=(oculta)");
+    s = std::regex_replace(s, forma, "$1=(oculta)");
+    s = std::regex_replace(s, en_json, "\"$1\"$2\"(oculta)\"");
+    return std::regex_replace(s, autorizacion, "$1$2(oculta)");
 }
 
 void registrar(const std::string& mensaje) {
     try {
+        static std::once_flag una;
+        std::call_once(una, plataforma::no_morir_por_la_salida);
         std::lock_guard<std::mutex> l(cerrojo());
-        const std::string entrada = hora_local() + "  " + sin_secretos(mensaje);
-        std::cout << utf8_valido(entrada) << '\n' << std::flush;
-        std::cout.clear();  // a process without a console must not stay in a failed state
+        const std::string entrada = hora_local() + "  " + sin_secretos(mensaje) + '\n';
+        const std::string en_consola = utf8_valido(entrada);
+        std::cout.write(en_consola.data(), static_cast<std::streamsize>(en_consola.size()));
+        std::cout.flush();
+        std::cout.clear();  // a closed or missing console must not leave it in a failed state
 
         const fs::path log = rutas::LOG();
-        recortar_si_hace_falta(log);
-        std::ofstream(log, std::ios::binary | std::ios::app) << entrada << '\n';
+        // Other processes append while one cuts: what they append between its reading and its
+        // rename would be lost, so cutting and appending take turns.
+        const archivos::Exclusivo turno(log);
+        try {
+            recortar_si_hace_falta(log);
+        } catch (...) {
+            // An uncut log is still a log.
+        }
+        plataforma::anexar(log, entrada);
     } catch (...) {
         // Logging never stops a pass.
     }

@@ -1,5 +1,7 @@
 #include "foundation/rutas.hpp"
 
+#include "foundation/archivos.hpp"
+
 #include <cstdlib>
 #include <list>
 #include <mutex>
@@ -86,10 +88,8 @@ Ubicaciones en_carpeta(const fs::path& datos, const fs::path& raiz_fondos) {
 }
 
 void asegurar(const Ubicaciones& u) {
-    for (const fs::path* p : {&u.DATOS, &u.AHORA, &u.RESUMEN, &u.CACHE_TAPAS}) {
-        std::error_code ec;
-        fs::create_directories(*p, ec);
-    }
+    for (const fs::path* p : {&u.DATOS, &u.AHORA, &u.RESUMEN, &u.CACHE_TAPAS})
+        archivos::crear_carpetas(*p);
 }
 
 const Ubicaciones& actuales() {

@@ -4,9 +4,9 @@
 #include <regex>
 
 #include "foundation/claves.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 #include "listening/lastfm_datos.hpp"
-#include "metadata/archivo_cache.hpp"
 #include "net/servicios.hpp"
 
 namespace lastfm_datos {
@@ -19,26 +19,27 @@ double ahora_s() {
 }
 
 std::string de_cfg(const Config& cfg, const char* clave) {
-    auto it = cfg.find(clave);
-    return it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return json_archivo::texto_de(cfg, clave);
 }
 
 }  // namespace
 
 // ---- Cache files ----------------------------------------------------------------------
 
-Json _leer(const std::filesystem::path& ruta) {
-    return archivo_cache::leer(ruta);
+Cache _leer(const std::filesystem::path& ruta) {
+    return json_archivo::leer_objeto(ruta);
 }
 
-void _escribir(const std::filesystem::path& ruta, const Json& d) {
-    Json actual = _leer(ruta);
-    for (const auto& [k, v] : d.items()) actual[k] = v;
-    archivo_cache::escribir(ruta, actual);
+void _escribir(const std::filesystem::path& ruta, const Cache& d) {
+    try {
+        json_archivo::fusionar(ruta, d);
+    } catch (const std::exception&) {
+        // Not cached: asked again next time.
+    }
 }
 
 std::optional<Json> _vigente(const std::string& clave, double ahora) {
-    Json tops = _leer(rutas::de_datos("tops_lastfm.json"));
+    const Cache tops = _leer(rutas::de_datos("tops_lastfm.json"));
     auto it = tops.find(clave);
     if (it == tops.end() || !it->is_object()) return std::nullopt;
     auto c = it->find("cuando");
@@ -46,7 +47,7 @@ std::optional<Json> _vigente(const std::string& clave, double ahora) {
     if (!(ahora - cuando < HORAS_VIGENCIA * 3600.0)) return std::nullopt;
     auto d = it->find("datos");
     if (d == it->end() || d->is_null()) return std::nullopt;
-    return *d;
+    return Json(*d);
 }
 
 std::optional<Json> _vigente(const std::string& clave) {
@@ -54,10 +55,12 @@ std::optional<Json> _vigente(const std::string& clave) {
 }
 
 void _guardar(const std::string& clave, const Json& datos) {
-    Json entrada = Json::object();
+    // Lists gathered after the pass ran out of time may lack what was cut off: not kept.
+    if (http::plazo_vencido()) throw http::PlazoVencido();
+    Cache entrada = Cache::object();
     entrada["cuando"] = ahora_s();
     entrada["datos"] = datos;
-    _escribir(rutas::de_datos("tops_lastfm.json"), Json{{clave, entrada}});
+    _escribir(rutas::de_datos("tops_lastfm.json"), Cache{{clave, entrada}});
 }
 
 // ---- Requests -------------------------------------------------------------------------
@@ -72,10 +75,11 @@ Json _pedir(const Config& cfg, const std::string& metodo, const http::Pares& par
     op.cabeceras = {{"User-Agent", http::agente_producto()}};
     op.tiempo_s = 30;
     http::Respuesta r = http::get(servicios::base("lastfm") + "/2.0/", consulta, op);
-    Json j = Json::parse(r.cuerpo, nullptr, false);
+    std::optional<Json> leido = json_archivo::analizar<Json>(r.cuerpo);
     // Last.fm sends its error object with a 4xx status (403 for a key it refuses): the object
     // says more than the status.
-    if (j.is_object() && j.contains("error")) {
+    if (leido && leido->is_object() && leido->contains("error")) {
+        const Json& j = *leido;
         const Json& e = j["error"];
         std::string codigo = e.is_string() ? e.get<std::string>() : e.dump();
         throw std::runtime_error(claves::error_lastfm(codigo, _texto(j, "message")));
@@ -85,7 +89,8 @@ Json _pedir(const Config& cfg, const std::string& metodo, const http::Pares& par
         throw http::ErrorHttp(r.estado,
                               std::to_string(r.estado) + " Error: for url: " + r.url_final);
     }
-    if (j.is_discarded()) throw std::runtime_error("Last.fm: la respuesta no es JSON");
+    if (!leido) throw std::runtime_error("Last.fm: la respuesta no es JSON");
+    Json& j = *leido;
     return j;
 }
 
@@ -132,9 +137,7 @@ Json _en(const Json& j, const char* clave) {
 }
 
 std::string _texto(const Json& j, const char* clave) {
-    if (!j.is_object()) return "";
-    auto it = j.find(clave);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return json_archivo::texto_de(j, clave);
 }
 
 std::optional<std::string> _grande(const Json& imagenes) {

@@ -19,6 +19,9 @@
 namespace lastfm_datos {
 
 using Json = nlohmann::ordered_json;
+// The cache files: key order carries no meaning, and a sorted map loads tens of thousands of
+// entries in milliseconds where the order-keeping object is quadratic.
+using Cache = nlohmann::json;
 
 // How long, in hours, a tops-cache entry stays fresh.
 inline constexpr int HORAS_VIGENCIA = 6;
@@ -99,9 +102,10 @@ using Dormir = std::function<void(std::chrono::milliseconds)>;
 // ---- Cache files ----------------------------------------------------------------------
 
 // The object in the file; empty when missing, unreadable or not an object.
-Json _leer(const std::filesystem::path& ruta);
-// Merges the keys of d into what the file holds now, through ruta + ".tmp" and one rename.
-void _escribir(const std::filesystem::path& ruta, const Json& d);
+Cache _leer(const std::filesystem::path& ruta);
+// Merges the keys of d into what the file holds now, under the file's lock, through a private
+// temporary and one rename. A cache that cannot be written is left as it was.
+void _escribir(const std::filesystem::path& ruta, const Cache& d);
 // `datos` of the tops-cache entry under clave when written less than HORAS_VIGENCIA ago (an
 // entry without `cuando` counts as written at 0); a stored null reads as nothing.
 std::optional<Json> _vigente(const std::string& clave);

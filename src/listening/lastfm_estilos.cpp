@@ -123,7 +123,7 @@ std::string _presentable(const std::string& tag) {
 namespace {
 
 // tags_de over an already-read tag cache, which it keeps up to date with what it stores.
-std::vector<Tag> tags_en(const Config& cfg, const std::string& artista, Json& cache) {
+std::vector<Tag> tags_en(const Config& cfg, const std::string& artista, Cache& cache) {
     if (auto it = cache.find(artista); it != cache.end() && it->is_array()) {
         std::vector<Tag> tags;
         for (const auto& par : *it)
@@ -144,7 +144,7 @@ std::vector<Tag> tags_en(const Config& cfg, const std::string& artista, Json& ca
     }
     Json lista = Json::array();
     for (const auto& [nombre, cuenta] : tags) lista.push_back(Json::array({nombre, cuenta}));
-    _escribir(archivo(), Json{{artista, lista}});
+    _escribir(archivo(), Cache{{artista, lista}});
     cache[artista] = lista;
     return tags;
 }
@@ -152,7 +152,7 @@ std::vector<Tag> tags_en(const Config& cfg, const std::string& artista, Json& ca
 }  // namespace
 
 std::vector<Tag> tags_de(const Config& cfg, const std::string& artista) {
-    Json cache = _leer(archivo());
+    Cache cache = _leer(archivo());
     return tags_en(cfg, artista, cache);
 }
 
@@ -172,7 +172,7 @@ std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& period
     // the order in which floating-point sums were made.
     std::vector<std::pair<std::string, long long>> pesos;
     std::map<std::string, size_t> posicion;
-    Json cache = _leer(archivo());  // read once, not once per artist
+    Cache cache = _leer(archivo());  // read once, not once per artist
     for (size_t i = 0; i < filas.size(); ++i) {
         const std::string nombre = _texto(filas[i], "name");
         const long long plays = _entero(_en(filas[i], "playcount"));

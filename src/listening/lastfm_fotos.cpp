@@ -2,6 +2,7 @@
 // cover resolver as the last resort. Kept for good in fotos_artista.json.
 #include <algorithm>
 
+#include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 #include "listening/lastfm_datos.hpp"
 #include "metadata/fuentes.hpp"
@@ -27,10 +28,11 @@ http::Opciones opciones_deezer() {
 Json deezer(const std::string& ruta, const http::Pares& consulta) {
     auto r = http::get(servicios::base("deezer") + ruta, consulta, opciones_deezer());
     http::exigir_ok(r);
-    Json j = Json::parse(r.cuerpo);
-    if (j.is_object() && j.contains("error"))
-        throw std::runtime_error("Deezer: error " + j["error"].dump());
-    return j;
+    std::optional<Json> j = json_archivo::analizar<Json>(r.cuerpo);
+    if (!j) throw std::runtime_error("Deezer: la respuesta no es JSON");
+    if (j->is_object() && j->contains("error"))
+        throw std::runtime_error("Deezer: error " + (*j)["error"].dump());
+    return std::move(*j);
 }
 
 long long fans(const Json& c) {
@@ -56,6 +58,8 @@ std::vector<std::string> _albumes_lastfm(const Config* cfg, const std::string& n
             std::string t = _texto(a, "name");
             if (!t.empty()) titulos.push_back(t);
         }
+    } catch (const http::PlazoVencido&) {
+        throw;  // out of time: no photo is chosen (nor cached) from half the facts
     } catch (const std::exception&) {
         titulos.clear();
     }
@@ -68,6 +72,8 @@ std::vector<std::string> _albumes_deezer(const Json& id) {
         std::string texto = id.is_string() ? id.get<std::string>() : id.dump();
         Json r = deezer("/artist/" + http::codificar(texto) + "/albums", {{"limit", "100"}});
         for (const auto& a : _lista(_en(r, "data"))) titulos.push_back(_texto(a, "title"));
+    } catch (const http::PlazoVencido&) {
+        throw;  // out of time: no photo is chosen (nor cached) from half the facts
     } catch (const std::exception&) {
         titulos.clear();
     }
@@ -95,7 +101,7 @@ Json _elegir_en_deezer(const std::vector<Json>& candidatos, const std::string& n
 }
 
 std::optional<std::string> foto_de_banda(const std::string& nombre, const Config* cfg) {
-    Json cache = _leer(archivo());
+    const Cache cache = _leer(archivo());
     if (auto it = cache.find(nombre); it != cache.end()) {
         if (it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
         return std::nullopt;
@@ -125,7 +131,7 @@ std::optional<std::string> foto_de_banda(const std::string& nombre, const Config
             return std::nullopt;
         }
     }
-    _escribir(archivo(), Json{{nombre, url.empty() ? Json(nullptr) : Json(url)}});
+    _escribir(archivo(), Cache{{nombre, url.empty() ? Cache(nullptr) : Cache(url)}});
     if (url.empty()) return std::nullopt;
     return url;
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "desktop/proteccion.hpp"
+#include "foundation/json_archivo.hpp"
 #include "listening/lastfm_datos.hpp"
 #include "listening/spotify_red.hpp"
 
@@ -39,9 +40,7 @@ double ahora() {
 }
 
 std::string texto_de(const json& j, const char* clave) {
-    if (!j.is_object()) return {};
-    auto it = j.find(clave);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return json_archivo::texto_de(j, clave);
 }
 
 // A non-empty text member of the configuration, or nothing.

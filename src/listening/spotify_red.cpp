@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "foundation/json_archivo.hpp"
 #include "net/servicios.hpp"
 
 namespace spotify::red {
@@ -17,8 +18,8 @@ void exigir_2xx(const http::Respuesta& r) {
 }
 
 nlohmann::json objeto(const http::Respuesta& r) {
-    auto j = nlohmann::json::parse(r.cuerpo, nullptr, false);
-    if (j.is_discarded() || !j.is_object())
+    auto j = json_archivo::analizar<nlohmann::json>(r.cuerpo).value_or(nlohmann::json());
+    if (!j.is_object())
         throw std::runtime_error("Spotify respondio algo que no es JSON.");
     return j;
 }

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/json_archivo.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -12,8 +14,9 @@ namespace campos {
 using json = nlohmann::json;
 
 // Parses a body; a body that is not JSON gives a discarded value (`is_discarded()`).
+// A body nested too deep counts as not JSON.
 inline json leer(const std::string& cuerpo) {
-    return json::parse(cuerpo, nullptr, false);
+    return json_archivo::analizar<json>(cuerpo).value_or(json(json::value_t::discarded));
 }
 
 // The member `k` of `o` when `o` is an object holding it; else null.

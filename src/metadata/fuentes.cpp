@@ -2,10 +2,11 @@
 
 #include <functional>
 
+#include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
-#include "metadata/archivo_cache.hpp"
 #include "metadata/catalogos.hpp"
 #include "metadata/paises.hpp"
+#include "net/http.hpp"
 
 namespace fuentes {
 
@@ -13,14 +14,16 @@ namespace {
 
 constexpr const char* ARCHIVO = "resueltos.json";
 
-using Cache = nlohmann::ordered_json;
+// Key order means nothing here, and a sorted map keeps loading a large cache fast.
+using Cache = nlohmann::json;
 
 // The in-memory map, merged over what another process may have written meanwhile; ours wins.
 void guardar(const Cache& memoria) {
-    const auto ruta = rutas::de_datos(ARCHIVO);
-    Cache disco = archivo_cache::leer(ruta);
-    for (const auto& [k, v] : memoria.items()) disco[k] = v;
-    archivo_cache::escribir(ruta, disco);
+    try {
+        json_archivo::fusionar(rutas::de_datos(ARCHIVO), memoria);
+    } catch (const std::exception&) {
+        // An unwritten cache only means asking again next time.
+    }
 }
 
 // A cached record (usable: an object with a cover), or nothing for anything else.
@@ -44,6 +47,8 @@ std::optional<Meta> cascada(const std::string& clave, Cache& cache, const std::s
         std::optional<Meta> m;
         try {
             m = c(artista, nombre);
+        } catch (const http::PlazoVencido&) {
+            throw;  // out of time is no answer: nothing is stored
         } catch (...) {
             fallo = true;
             m.reset();
@@ -81,7 +86,7 @@ std::string clave_tema(const std::string& artista, const std::string& tema) {
 std::optional<Meta> resolver(const std::string& artista, const std::string& album, bool* caido) {
     if (caido) *caido = false;
     const std::string clave = clave_album(artista, album);
-    Cache cache = archivo_cache::leer(rutas::de_datos(ARCHIVO));
+    Cache cache = json_archivo::leer_objeto(rutas::de_datos(ARCHIVO));
     const auto it = cache.find(clave);
     if (it != cache.end()) {
         if (it->is_null()) return std::nullopt;
@@ -102,7 +107,7 @@ std::optional<Meta> resolver(const std::string& artista, const std::string& albu
 
 std::optional<Meta> resolver_por_tema(const std::string& artista, const std::string& tema) {
     const std::string clave = clave_tema(artista, tema);
-    Cache cache = archivo_cache::leer(rutas::de_datos(ARCHIVO));
+    Cache cache = json_archivo::leer_objeto(rutas::de_datos(ARCHIVO));
     const auto it = cache.find(clave);
     if (it != cache.end()) {
         if (it->is_null()) return std::nullopt;

@@ -1,16 +1,14 @@
 #include "metadata/paises.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "foundation/numeros.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
-#include "metadata/archivo_cache.hpp"
 #include "metadata/campos.hpp"
 #include "metadata/opciones.hpp"
 #include "metadata/ritmo.hpp"
@@ -253,11 +251,9 @@ std::string consulta(const char* plantilla, const std::string& q, const std::str
 
 std::string idioma_configurado() {
     try {
-        std::ifstream f(rutas::CONFIG(), std::ios::binary);
-        if (!f) return "es";
-        std::stringstream s;
-        s << f.rdbuf();
-        const std::string i = txt(campos::leer(s.str()), "idioma");
+        json cfg;
+        json_archivo::leer(rutas::CONFIG(), cfg);
+        const std::string i = json_archivo::texto_de(cfg, "idioma");
         return i.empty() ? "es" : i;
     } catch (...) {
         return "es";
@@ -275,7 +271,7 @@ std::string de_la_banda(const std::string& artista,
         const std::string clave = idioma + "|" + nombre;
 
         const auto ruta = rutas::de_datos(ARCHIVO);
-        nlohmann::ordered_json cache = archivo_cache::leer(ruta);
+        const nlohmann::json cache = json_archivo::leer_objeto(ruta);
         const auto it = cache.find(clave);
         if (it != cache.end() && it->is_string()) return it->get<std::string>();
 
@@ -313,8 +309,7 @@ std::string de_la_banda(const std::string& artista,
         texto_final = texto::mayusculas(texto_final);
 
         if (!(texto_final.empty() && fallo)) {
-            cache[clave] = texto_final;
-            archivo_cache::escribir(ruta, cache);
+            json_archivo::fusionar(ruta, nlohmann::json{{clave, texto_final}});
         }
         return texto_final;
     } catch (...) {

@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -45,9 +47,40 @@ struct ListaCabeceras {
     }
 };
 
+// The body as it arrives (decompressed); past the ceiling the transfer is stopped.
+struct Cuerpo {
+    std::string* bytes;
+    std::size_t limite;
+    bool excedido = false;
+};
+
 size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(datos, tam * n);
+    auto* c = static_cast<Cuerpo*>(destino);
+    if (c->bytes->size() + tam * n > c->limite) {
+        c->excedido = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    c->bytes->append(datos, tam * n);
     return tam * n;
+}
+
+// The thread's deadline as seconds on the steady clock; 0 for none.
+thread_local double plazo_hilo = 0;
+
+double ahora_estable() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The request's time-out in milliseconds, cut to the thread's deadline.
+long tiempo_ms(double pedido_s) {
+    double s = pedido_s;
+    if (plazo_hilo > 0) {
+        const double queda = plazo_hilo - ahora_estable();
+        if (queda <= 0) throw PlazoVencido();
+        s = std::min(s, queda);
+    }
+    return std::max(1L, static_cast<long>(s * 1000));
 }
 
 std::string recortar(std::string s) {
@@ -93,7 +126,14 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.lista);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(op.tiempo_s * 1000));
+    const long ms = tiempo_ms(op.tiempo_s);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    // Addresses come from service replies: nothing but the web may be reached, redirects
+    // included (no file://, no other protocol libcurl speaks).
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(op.limite_bytes));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, op.seguir_redirecciones ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -101,7 +141,8 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir_cuerpo);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.cuerpo);
+    Cuerpo cuerpo{&r.cuerpo, op.limite_bytes};
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &cuerpo);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
 
@@ -109,6 +150,10 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
     // The handle outlives this call: it must not keep pointers to our locals.
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    if (cuerpo.excedido || res == CURLE_FILESIZE_EXCEEDED)
+        throw ErrorDeRed("la respuesta pasa de " + std::to_string(op.limite_bytes >> 20) +
+                         " MB (" + url + ")");
+    if (res == CURLE_OPERATION_TIMEDOUT && plazo_vencido()) throw PlazoVencido();
     if (res != CURLE_OK) {
         std::string detalle = error[0] ? error : curl_easy_strerror(res);
         throw ErrorDeRed(detalle + " (" + url + ")");
@@ -153,6 +198,15 @@ const char* motivo_estandar(long estado) {
 }
 
 }  // namespace
+
+Plazo::Plazo(double segundos) : anterior_(plazo_hilo) {
+    const double fin = ahora_estable() + segundos;
+    plazo_hilo = anterior_ > 0 ? std::min(anterior_, fin) : fin;
+}
+
+Plazo::~Plazo() { plazo_hilo = anterior_; }
+
+bool plazo_vencido() { return plazo_hilo > 0 && ahora_estable() >= plazo_hilo; }
 
 std::string Respuesta::cabecera(const std::string& nombre) const {
     for (const auto& [k, v] : cabeceras) {

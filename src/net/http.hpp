@@ -1,6 +1,7 @@
 // HTTP client used by every part of the program that talks to a web service.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -39,11 +40,41 @@ class ErrorHttp : public std::runtime_error {
     long estado;
 };
 
+// Ceilings on what a reply body may hold once decompressed: a larger body fails the request
+// (ErrorDeRed) as soon as it passes the ceiling, however it was compressed.
+inline constexpr std::size_t LIMITE_JSON = 8u << 20;     // service replies
+inline constexpr std::size_t LIMITE_IMAGEN = 40u << 20;  // cover and photo downloads
+
 struct Opciones {
     Pares cabeceras;       // extra request headers, e.g. {"User-Agent", ...}
     double tiempo_s = 20;  // whole-request time-out in seconds
     bool seguir_redirecciones = true;
+    std::size_t limite_bytes = LIMITE_JSON;
 };
+
+// The calling thread's work ran out of time (see `Plazo`). Raised by every request started
+// after the deadline; a request running at the deadline is cut there.
+class PlazoVencido : public ErrorDeRed {
+  public:
+    PlazoVencido() : ErrorDeRed("se acabo el tiempo de la pasada") {}
+};
+
+// A deadline for all requests of the calling thread while it lives: each request's time-out
+// is cut to what remains, and once it has passed every request raises PlazoVencido. Nested
+// deadlines keep the earlier one.
+class Plazo {
+  public:
+    explicit Plazo(double segundos);
+    ~Plazo();
+    Plazo(const Plazo&) = delete;
+    Plazo& operator=(const Plazo&) = delete;
+
+  private:
+    double anterior_;
+};
+
+// True when the calling thread has a deadline and it has passed.
+bool plazo_vencido();
 
 // GET base + "?" + encoded query. Never raises for an HTTP status; raises ErrorDeRed when no
 // reply arrived.

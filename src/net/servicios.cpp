@@ -2,13 +2,13 @@
 #include "net/servicios.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 
+#include "foundation/json_archivo.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
 
@@ -49,9 +49,10 @@ std::map<std::string, std::string> leer(const std::filesystem::path& archivo) {
     std::error_code ec;
     if (!std::filesystem::exists(archivo, ec)) return d;
     try {
-        std::ifstream f(archivo, std::ios::binary);
-        nlohmann::json j = nlohmann::json::parse(f);
-        if (!j.is_object()) throw std::runtime_error("no es un objeto JSON");
+        nlohmann::json j;
+        std::string motivo;
+        if (json_archivo::leer(archivo, j, &motivo) != json_archivo::Lectura::bien)
+            throw std::runtime_error(motivo);
         std::map<std::string, std::string> propias;
         for (const auto& [clave, valor] : j.items()) {
             if (!d.count(clave)) continue;  // keys of other versions are left alone
@@ -76,6 +77,13 @@ std::string base(const std::string& clave) {
     std::lock_guard<std::mutex> l(cerrojo);
     if (!cargado || cargado->archivo != archivo) cargado = Cargado{archivo, leer(archivo)};
     return cargado->direcciones.at(clave);
+}
+
+double plazo_pasada_s() {
+    nlohmann::json j;
+    json_archivo::leer(rutas::de_datos("servicios.json"), j);
+    const double s = json_archivo::numero_de(j, "plazo_pasada_s", PLAZO_PASADA_S);
+    return s > 0 && s < PLAZO_PASADA_S ? s : PLAZO_PASADA_S;
 }
 
 void recargar() {

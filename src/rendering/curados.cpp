@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "foundation/archivos.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/fuentes.hpp"
@@ -38,11 +39,10 @@ std::string leer_todo(const fs::path& archivo) {
 }  // namespace
 
 void guardar_entero(const imagen::Imagen& fondo, const fs::path& destino) {
-    fs::path tmp = destino;
-    tmp += ".tmp";
+    const fs::path tmp = archivos::temporal_para(destino);
     try {
         guardar(fondo, tmp);
-        fs::rename(tmp, destino);
+        archivos::colocar(tmp, destino);
     } catch (...) {
         std::error_code ec;
         fs::remove(tmp, ec);

@@ -35,8 +35,10 @@ struct OpcionesLote {
     std::function<void()> esperar;
 };
 
-// Saves a wallpaper (as `guardar` does) beside its final name and renames it into place, so that
-// a failed write (a full disk) never leaves a broken file that a later run would take as made.
+// Saves a wallpaper (as `guardar` does) under a private temporary name beside its final name and
+// renames it into place, so that a failed write (a full disk) never leaves a broken file that a
+// later run would take as made, a concurrent pass never sees or hands the desktop half a file,
+// and a link planted under the final name is replaced rather than written through.
 void guardar_entero(const imagen::Imagen& fondo, const std::filesystem::path& destino);
 
 // Runs the batch, printing its progress to `out`. Returns the number of rows done. Raises only

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
+#include "foundation/archivos.hpp"
 #include "foundation/rutas.hpp"
 #include "rendering/icono_geometria.hpp"
 #include "rendering/imagen/codecs.hpp"
@@ -126,12 +126,6 @@ void escribir_u32(std::string& s, unsigned long v) {
     escribir_u16(s, static_cast<unsigned>((v >> 16) & 0xFFFF));
 }
 
-void escribir_archivo(const std::filesystem::path& ruta, const std::string& bytes) {
-    std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) throw std::runtime_error("no pude escribir " + ruta.string());
-}
-
 }  // namespace
 
 std::filesystem::path ICO() {
@@ -177,9 +171,9 @@ std::string codificar_ico(const std::vector<Imagen>& imagenes) {
 std::pair<std::filesystem::path, std::filesystem::path> guardar() {
     std::vector<Imagen> tamanos;
     for (int lado : {16, 24, 32, 48, 64, 128, 256}) tamanos.push_back(dibujar(lado));
-    std::filesystem::create_directories(ICO().parent_path());
-    escribir_archivo(ICO(), codificar_ico(tamanos));
-    imagen::guardar_png(dibujar(512), PNG());
+    archivos::crear_carpetas(ICO().parent_path());
+    archivos::escribir(ICO(), codificar_ico(tamanos));
+    archivos::escribir(PNG(), imagen::codificar_png(dibujar(512)));
     return {ICO(), PNG()};
 }
 

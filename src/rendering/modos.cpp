@@ -2,10 +2,12 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
 #include "foundation/idiomas.hpp"
+#include "net/http.hpp"
 #include "listening/datos.hpp"
 #include "rendering/collage.hpp"
 #include "rendering/collage_disposicion.hpp"
@@ -20,6 +22,9 @@ namespace gf = generar_fondos;
 using imagen::Imagen;
 
 namespace {
+
+// The largest count any summary wallpaper uses is the word cloud's 150.
+constexpr int CANTIDAD_MAXIMA = 200;
 
 constexpr std::array<std::string_view, 8> TIPOS = {"discos",      "bandas",  "sopa_generos",
                                                    "sopa_bandas", "tema",    "artista_nuevo",
@@ -131,6 +136,10 @@ std::optional<std::filesystem::path> generar(const Config& cfg, const std::strin
     // An unknown type is refused before its name takes part in a file name.
     if (std::find(TIPOS.begin(), TIPOS.end(), tipo) == TIPOS.end())
         throw std::runtime_error("modo desconocido: " + tipo);
+    // Counts come from the configuration file: one far beyond the largest wallpaper (150 words)
+    // would only overflow the requests and layouts built from it.
+    if (cantidad < 1 || cantidad > CANTIDAD_MAXIMA)
+        throw std::runtime_error("cantidad fuera de rango: " + std::to_string(cantidad));
     const bool titulos = con_titulo.value_or(!(cfg.is_object() && cfg.contains("mostrar_titulo")) ||
                                              verdad(cfg["mostrar_titulo"]));
     const std::string idioma = texto_de(cfg, "idioma", "es");
@@ -144,11 +153,19 @@ std::optional<std::filesystem::path> generar(const Config& cfg, const std::strin
         nombre_archivo(tipo, periodo, cantidad, titulos, idioma, juego,
                        texto_de(cfg, "color", std::string(COLOR_DE_FABRICA)));
     const auto destino = SALIDA() / nombre;
-    if (std::filesystem::exists(destino) && vigente(destino)) return destino;
+    // Only a real file is reused: a link planted under the name is replaced by the next save.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(destino, ec).type() ==
+            std::filesystem::file_type::regular &&
+        vigente(destino))
+        return destino;
 
     const Pedido p{cfg, tipo, periodo, idioma, cantidad, titulos, avisar};
     const auto img = renderizar(p);
     if (!img) return std::nullopt;
+    // Made from what arrived before the pass ran out of time, it could lack data (tags, photos
+    // that were cut off): it is not kept, and the item fails like any other.
+    if (http::plazo_vencido()) throw http::PlazoVencido();
     return _guardar(*img, nombre);
 }
 

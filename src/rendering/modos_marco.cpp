@@ -8,10 +8,12 @@
 #include <ctime>
 #include <random>
 
+#include "foundation/archivos.hpp"
 #include "foundation/idiomas.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "listening/datos.hpp"
+#include "rendering/curados.hpp"
 #include "rendering/generar_fondos.hpp"
 #include "rendering/imagen/codecs.hpp"
 #include "rendering/imagen/desenfoque.hpp"
@@ -188,9 +190,9 @@ void sombra_y_capa(Imagen& fondo, const Imagen& capa, double fuerza) {
 }
 
 std::filesystem::path _guardar(const Imagen& img, const std::string& nombre) {
-    std::filesystem::create_directories(SALIDA());
+    archivos::crear_carpetas(SALIDA());
     const auto ruta = SALIDA() / nombre;
-    gf::guardar(img, ruta);
+    gf::guardar_entero(img, ruta);
     return ruta;
 }
 

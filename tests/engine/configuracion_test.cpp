@@ -54,8 +54,9 @@ TEST_F(Configuracion, AnUnreadableFileIsLoggedOnceAndLeftAlone) {
         EXPECT_EQ(prueba::leer(rutas::CONFIG()), archivo);
         ASSERT_TRUE(fs::exists(rutas::LOG()));
         const std::string log = prueba::leer(rutas::LOG());
-        EXPECT_THAT(log, ::testing::HasSubstr("  config.json no se pudo leer; uso los valores por "
-                                              "defecto (el archivo queda como esta)\n"));
+        EXPECT_THAT(log, ::testing::HasSubstr("  config.json no se pudo leer ("));
+        EXPECT_THAT(log, ::testing::HasSubstr("); uso los valores por defecto (el archivo queda "
+                                              "como esta)\n"));
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
     }
     fs::remove(rutas::LOG());
@@ -171,13 +172,16 @@ TEST_F(Configuracion, TheWriterReplacesTheFileInsteadOfRewritingIt) {
     EXPECT_EQ(cargar_config()["usuario"], "b");
 }
 
-TEST_F(Configuracion, AFailedWriteLeavesThePreviousFileIntact) {
-    guardar_config({{"usuario", "antes"}});
-    fs::create_directories(fs::path(rutas::CONFIG()) += ".tmp");  // the temporary cannot be written
+// What stands at the file's place (here a folder that a rename cannot replace) is left as it was,
+// and so is the folder: no temporary stays behind.
+TEST_F(Configuracion, AFailedWriteLeavesWhatWasThereIntact) {
+    fs::create_directories(fs::path(rutas::CONFIG()) / "dentro");
 
     EXPECT_THROW(guardar_config({{"usuario", "despues"}}), std::runtime_error);
 
-    EXPECT_EQ(cargar_config()["usuario"], "antes");
+    EXPECT_TRUE(fs::is_directory(fs::path(rutas::CONFIG()) / "dentro"));
+    for (const auto& e : fs::directory_iterator(rutas::DATOS()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 TEST_F(Configuracion, ALoadedRecordSavedAndLoadedAgainIsTheSame) {

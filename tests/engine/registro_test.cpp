@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -34,6 +38,15 @@ TEST(SinSecretos, MasksEveryKeyAndNothingElse) {
         {"api_key=12zz", "api_key=(oculta)zz"},
         {"apikey=1234", "apikey=1234"},
         {"sin nada", "sin nada"},
+        // Tokens and sign-in codes echoed by a service or carried in a request body.
+        {"POST grant_type=refresh_token&refresh_token=AQD-x_9&client_id=c",
+         "POST grant_type=refresh_token&refresh_token=(oculta)&client_id=c"},
+        {"?code=AQBx7&state=s", "?code=(oculta)&state=s"},
+        {"error_code=7 postcode=123", "error_code=7 postcode=123"},
+        {R"x({"access_token": "BQDa", "refresh_token":"AQx", "expires_in": 3600})x",
+         R"x({"access_token": "(oculta)", "refresh_token":"(oculta)", "expires_in": 3600})x"},
+        {"Authorization: Bearer BQDa.b-c\nHost: x", "Authorization: (oculta)\nHost: x"},
+        {"authorization=Basic YWJj", "authorization=(oculta)"},
     };
     for (const auto& [texto, esperado] : casos) EXPECT_EQ(sin_secretos(texto), esperado) << texto;
 }
@@ -95,6 +108,50 @@ TEST_F(Registro, DamagedBytesInAnOversizedLogDoNotStopTheCut) {
     const auto l = lineas(prueba::leer(rutas::LOG()));
     ASSERT_EQ(l.size(), 501u);
     EXPECT_EQ(l.front(), "mal \xef\xbf\xbd\xef\xbf\xbd byte");
+}
+
+// A link planted in the log's place: the cut replaces the link and leaves its target whole, and
+// so does an append.
+TEST_F(Registro, ALinkInPlaceOfTheLogIsReplacedNotFollowed) {
+    const fs::path ajeno = tmp.ruta() / "ajeno.txt";
+    std::string grande;
+    while (grande.size() <= 1024 * 1024) grande += "linea ajena\n";
+    prueba::escribir(ajeno, grande);
+    for (const bool grande_el_enlace : {true, false}) {
+        fs::remove(rutas::LOG());
+        fs::create_symlink(grande_el_enlace ? ajeno : tmp.ruta() / "otro.txt", rutas::LOG());
+        if (!grande_el_enlace) prueba::escribir(tmp.ruta() / "otro.txt", "corto\n");
+
+        registrar("nueva");
+
+        EXPECT_FALSE(fs::is_symlink(rutas::LOG()));
+        EXPECT_THAT(prueba::leer(rutas::LOG()), testing::EndsWith("  nueva\n"));
+    }
+    EXPECT_EQ(prueba::leer(ajeno), grande);
+    EXPECT_EQ(prueba::leer(tmp.ruta() / "otro.txt"), "corto\n");
+}
+
+// Entries of a few kilobytes from several processes at once arrive whole, one per line.
+TEST_F(Registro, LongEntriesFromConcurrentProcessesNeverInterleave) {
+    std::vector<pid_t> hijos;
+    for (int p = 0; p < 4; ++p) {
+        const pid_t h = ::fork();
+        ASSERT_GE(h, 0);
+        if (h == 0) {
+            ::freopen("/dev/null", "w", stdout);
+            for (int i = 0; i < 50; ++i) registrar(std::string(3000, static_cast<char>('a' + p)));
+            ::_exit(0);
+        }
+        hijos.push_back(h);
+    }
+    for (pid_t h : hijos) ::waitpid(h, nullptr, 0);
+    const auto l = lineas(prueba::leer(rutas::LOG()));
+    ASSERT_EQ(l.size(), 200u);
+    for (const auto& linea : l) {
+        const std::string mensaje = linea.substr(21);
+        ASSERT_EQ(mensaje.size(), 3000u);
+        EXPECT_EQ(mensaje.find_first_not_of(mensaje[0]), std::string::npos);
+    }
 }
 
 TEST_F(Registro, AnUnwritableLogIsIgnored) {

@@ -362,7 +362,7 @@ TEST_F(Fuentes, UnaCacheIlegibleEmpiezaDeNuevoYLoDiceUnaVez) {
     ASSERT_TRUE(fuentes::resolver("Daft Punk", "Discovery"));
     EXPECT_TRUE(cache().contains("daftpunk|discovery"));
     const std::string log = prueba::leer(rutas::LOG());
-    EXPECT_NE(log.find("  resueltos.json no se pudo leer; la cache empieza de nuevo\n"),
+    EXPECT_NE(log.find("  no pude leer resueltos.json (no es JSON valido), lo tomo como vacio\n"),
               std::string::npos);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }

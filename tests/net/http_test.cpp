@@ -137,6 +137,56 @@ TEST(Http, TimeOutAndRefusedConnectionRaiseErrorDeRed) {
     EXPECT_THROW(http::get("http://127.0.0.1:" + std::to_string(puerto) + "/"), http::ErrorDeRed);
 }
 
+// Addresses from replies may name any protocol: only http and https are ever reached, redirects
+// included.
+TEST(Http, OnlyHttpAndHttpsAreReachedEvenThroughARedirect) {
+    prueba::ServicioFalso falso;
+    falso.en("/a-archivo", [](const Peticion&) {
+        return Contestacion{302, "", "text/plain", {{"Location", "file:///etc/hostname"}}};
+    });
+    EXPECT_THROW(http::get(falso.base() + "/a-archivo"), http::ErrorDeRed);
+    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"})
+        EXPECT_THROW(http::get(url), http::ErrorDeRed) << url;
+}
+
+// A body past its ceiling fails, whether it came plain or compressed (counted decompressed).
+TEST(Http, ABodyPastItsCeilingFails) {
+    prueba::ServicioFalso falso;
+    falso.responder("/grande", 200, std::string(3000, 'x'));
+    http::Opciones op;
+    op.limite_bytes = 2000;
+    try {
+        http::get(falso.base() + "/grande", {}, op);
+        ADD_FAILURE() << "no fallo";
+    } catch (const http::ErrorDeRed& e) {
+        EXPECT_THAT(e.what(), HasSubstr("la respuesta pasa de"));
+    }
+    op.limite_bytes = 3000;
+    EXPECT_EQ(http::get(falso.base() + "/grande", {}, op).cuerpo.size(), 3000u);
+}
+
+// Under a deadline a slow request is cut where the deadline falls, and once it has passed every
+// request fails at once without reaching the service; the deadline ends with its scope.
+TEST(Http, RequestsUnderADeadlineStopWhereItFalls) {
+    prueba::ServicioFalso falso;
+    falso.en("/lento", [](const Peticion&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return Contestacion{200, "{}"};
+    });
+    falso.responder("/rapido", 200, "{}");
+    {
+        http::Plazo plazo(0.3);
+        http::Opciones op;
+        op.tiempo_s = 30;
+        EXPECT_THROW(http::get(falso.base() + "/lento", {}, op), http::PlazoVencido);
+        EXPECT_TRUE(http::plazo_vencido());
+        EXPECT_THROW(http::get(falso.base() + "/rapido"), http::PlazoVencido);
+        EXPECT_EQ(falso.cuantas("/rapido"), 0u);
+    }
+    EXPECT_FALSE(http::plazo_vencido());
+    EXPECT_EQ(http::get(falso.base() + "/rapido").estado, 200);
+}
+
 TEST(Http, ConsecutiveRequestsOnOneThreadReuseTheConnection) {
     prueba::ServicioFalso falso;
     falso.en("/x", [](const Peticion& p) { return Contestacion{200, p.cabecera("REMOTE_PORT")}; });

@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "desktop/linux/ordenes.hpp"
+#include "foundation/archivos.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 
 namespace fondos_linux {
@@ -51,15 +52,17 @@ bool usuario_activo(const fs::path& programa) {
 // --- X11: feh, one file per monitor -------------------------------------------------------
 
 nlohmann::json leer_registro(const fs::path& p) {
-    std::ifstream f(p);
-    auto j = nlohmann::json::parse(f, nullptr, false);
-    return j.is_object() ? j : nlohmann::json::object();
+    return json_archivo::leer_objeto(p);
 }
 
+// Best effort: without the record, a later per-monitor change repaints the others from the
+// whole-desktop image.
 void guardar_registro(const fs::path& p, const nlohmann::json& j) {
-    std::error_code ec;
-    fs::create_directories(p.parent_path(), ec);
-    std::ofstream(p) << j.dump(2);
+    archivos::crear_carpetas(p.parent_path());
+    try {
+        json_archivo::escribir(p, j);
+    } catch (const std::exception&) {
+    }
 }
 
 void x11_poner(const Opciones& o, const std::vector<std::string>& ids, const fs::path& ruta,

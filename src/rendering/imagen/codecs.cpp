@@ -28,6 +28,11 @@ void salir_jpeg(j_common_ptr info) {
     std::longjmp(e->salto, 1);
 }
 
+// Warnings (truncated or damaged data that libjpeg patches up) are counted, not printed.
+void contar_aviso(j_common_ptr info, int nivel) {
+    if (nivel < 0) ++info->err->num_warnings;
+}
+
 void exigir_tamano(long long ancho, long long alto) {
     if (ancho <= 0 || alto <= 0) throw ErrorImagen("imagen sin pixeles");
     if (ancho * alto > MAX_PIXELES)
@@ -35,11 +40,12 @@ void exigir_tamano(long long ancho, long long alto) {
                           std::to_string(alto) + " pixeles)");
 }
 
-Imagen decodificar_jpeg(std::string_view bytes) {
+Imagen decodificar_jpeg(std::string_view bytes, bool entera) {
     jpeg_decompress_struct info;
     ErrorJpeg err;
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = salir_jpeg;
+    err.mgr.emit_message = contar_aviso;
     // Everything with a destructor exists before setjmp, so a jump skips no destructor.
     Imagen img;
     std::vector<unsigned char> fila_cmyk;
@@ -80,7 +86,9 @@ Imagen decodificar_jpeg(std::string_view bytes) {
         }
     }
     jpeg_finish_decompress(&info);
+    const long avisos = err.mgr.num_warnings;
     jpeg_destroy_decompress(&info);
+    if (entera && avisos > 0) throw ErrorImagen("JPEG incompleto o dañado");
     return img;
 }
 
@@ -120,10 +128,10 @@ void escribir(const std::filesystem::path& ruta, const std::string& bytes) {
 
 }  // namespace
 
-Imagen decodificar(std::string_view bytes) {
+Imagen decodificar(std::string_view bytes, bool entera) {
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xD8)
-        return decodificar_jpeg(bytes);
+        return decodificar_jpeg(bytes, entera);
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
         return decodificar_png(bytes);
     throw ErrorImagen("formato de imagen no reconocido");

@@ -22,7 +22,9 @@ class ErrorImagen : public std::runtime_error {
 
 // Decodes JPEG or PNG bytes (recognised by their signature). JPEG comes out grey or RGB (CMYK
 // is converted), PNG grey, RGB or RGBA (palettes expanded, 16 bits reduced).
-Imagen decodificar(std::string_view bytes);
+// With `entera`, data that libjpeg has to patch up (a truncated file, damaged entropy data,
+// drawn grey in place of what is missing) raises instead: a download must be whole to be kept.
+Imagen decodificar(std::string_view bytes, bool entera = false);
 
 // Reads and decodes a file. Raises ErrorImagen.
 Imagen leer(const std::filesystem::path& ruta);

@@ -1,0 +1,87 @@
+#include "foundation/archivos.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "foundation/archivos_plataforma.hpp"
+
+namespace archivos {
+
+std::optional<std::string> leer_bytes(const fs::path& archivo) {
+    std::ifstream entrada(archivo, std::ios::binary);
+    if (!entrada) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << entrada.rdbuf();
+    if (entrada.bad()) return std::nullopt;
+    return std::move(bytes).str();
+}
+
+fs::path temporal_para(const fs::path& destino) {
+    static std::atomic<unsigned> contador{0};
+    thread_local std::mt19937_64 azar{std::random_device{}()};
+    char sufijo[64];
+    std::snprintf(sufijo, sizeof sufijo, ".%ld.%u.%08llx.tmp", plataforma::id_proceso(),
+                  contador.fetch_add(1), static_cast<unsigned long long>(azar() & 0xffffffffu));
+    fs::path t = destino;
+    t += sufijo;
+    return t;
+}
+
+void colocar(const fs::path& temporal, const fs::path& destino) {
+    std::error_code ec;
+    fs::rename(temporal, destino, ec);
+    if (!ec) return;
+    std::error_code ignorado;
+    fs::remove(temporal, ignorado);
+    throw std::runtime_error("no pude escribir " + texto_de(destino) + " (" + ec.message() + ")");
+}
+
+void escribir(const fs::path& destino, std::string_view bytes) {
+    const fs::path temporal = temporal_para(destino);
+    const std::string error = plataforma::crear_con(temporal, bytes);
+    if (!error.empty()) {
+        std::error_code ignorado;
+        fs::remove(temporal, ignorado);
+        throw std::runtime_error("no pude escribir " + texto_de(destino) + " (" + error + ")");
+    }
+    colocar(temporal, destino);
+}
+
+bool crear_carpetas(const fs::path& carpeta) {
+    std::error_code ec;
+    if (carpeta.empty()) return false;
+    if (fs::is_directory(carpeta, ec)) return true;
+    // Missing parents first, from the outermost down, so each new one is created owner-only.
+    std::vector<fs::path> faltan;
+    for (fs::path p = carpeta; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        faltan.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = faltan.rbegin(); it != faltan.rend(); ++it) plataforma::crear_carpeta(*it);
+    return fs::is_directory(carpeta, ec);
+}
+
+Exclusivo::Exclusivo(const fs::path& archivo) {
+    fs::path cerrojo = archivo;
+    cerrojo += ".lock";
+    descriptor_ = plataforma::bloquear(cerrojo);
+}
+
+Exclusivo::~Exclusivo() {
+    if (descriptor_ >= 0) plataforma::desbloquear(descriptor_);
+}
+
+void solo_dueno(const fs::path& ruta) { plataforma::solo_dueno(ruta); }
+
+std::string texto_de(const fs::path& ruta) {
+    const std::u8string u = ruta.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+}  // namespace archivos
