@@ -274,7 +274,7 @@ TEST_F(Reloj, LocalHoursNowPlayingIgnoredShortPageEnds) {
     EXPECT_THAT(avisos,
                 testing::ElementsAre(std::make_tuple(1, 15, ""), std::make_tuple(2, 15, "")));
     EXPECT_EQ(falso.peticiones().at(0).param("limit"), "200");
-    EXPECT_EQ(tops()["horarios"]["datos"], Json(h));
+    EXPECT_EQ(lastfm_datos::Cache(tops()["horarios"]["datos"]), lastfm_datos::Cache(Json(h)));
     EXPECT_EQ(lastfm_datos::horarios(cfg), h);
     EXPECT_EQ(pedidos("user.getrecenttracks"), 2u);
 }
