@@ -77,7 +77,9 @@ Exclusivo::~Exclusivo() {
     if (descriptor_ >= 0) plataforma::desbloquear(descriptor_);
 }
 
-void solo_dueno(const fs::path& ruta) { plataforma::solo_dueno(ruta); }
+void solo_dueno(const fs::path& ruta) {
+    plataforma::solo_dueno(ruta);
+}
 
 std::string texto_de(const fs::path& ruta) {
     const std::u8string u = ruta.u8string();

@@ -65,8 +65,7 @@ template <class J>
 std::string texto_de(const J& j, std::string_view clave, std::string_view si_no = {}) {
     if (!j.is_object()) return std::string(si_no);
     auto it = j.find(clave);
-    return it != j.end() && it->is_string() ? it->template get<std::string>()
-                                            : std::string(si_no);
+    return it != j.end() && it->is_string() ? it->template get<std::string>() : std::string(si_no);
 }
 
 // Numbers only (booleans and texts give the default).

@@ -83,7 +83,8 @@ TEST_F(Archivos, ConcurrentMergesFromSeveralProcessesKeepEveryKey) {
         ASSERT_GE(h, 0);
         if (h == 0) {
             for (int i = 0; i < 100; ++i)
-                json_archivo::fusionar(cache, json{{std::to_string(p) + "-" + std::to_string(i), i}});
+                json_archivo::fusionar(cache,
+                                       json{{std::to_string(p) + "-" + std::to_string(i), i}});
             ::_exit(0);
         }
         hijos.push_back(h);
@@ -104,9 +105,9 @@ TEST(ProfundidadJson, NestingPastTheCapIsRefusedBeforeParsing) {
         {anidado(tope), true},
         {anidado(tope + 1), false},
         {anidado(50000), false},
-        {std::string(50000, '{'), false},  // unclosed: refused, not parsed
-        {"[\"" + std::string(100, '[') + "\"]", true},            // brackets inside a text
-        {"[\"\\\"" + std::string(100, '[') + "\"]", true},        // after an escaped quote
+        {std::string(50000, '{'), false},                   // unclosed: refused, not parsed
+        {"[\"" + std::string(100, '[') + "\"]", true},      // brackets inside a text
+        {"[\"\\\"" + std::string(100, '[') + "\"]", true},  // after an escaped quote
         {"{\"a\":" + anidado(tope - 1) + "}", true},
         {"{\"a\":" + anidado(tope) + "}", false},
     };

@@ -10,11 +10,13 @@
 
 namespace archivos::plataforma {
 
-long id_proceso() { return static_cast<long>(::getpid()); }
+long id_proceso() {
+    return static_cast<long>(::getpid());
+}
 
 std::string crear_con(const std::filesystem::path& ruta, std::string_view bytes) {
-    const int fd =
-        ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
     if (fd < 0) return std::strerror(errno);
     std::string error;
     const char* p = bytes.data();
@@ -49,7 +51,8 @@ void solo_dueno(const std::filesystem::path& ruta) {
 }
 
 int bloquear(const std::filesystem::path& ruta) {
-    const int fd = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd =
+        ::open(ruta.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return -1;
     int r;
     do {
@@ -63,6 +66,8 @@ int bloquear(const std::filesystem::path& ruta) {
 }
 
 // Closing the descriptor releases the lock.
-void desbloquear(int descriptor) { ::close(descriptor); }
+void desbloquear(int descriptor) {
+    ::close(descriptor);
+}
 
 }  // namespace archivos::plataforma

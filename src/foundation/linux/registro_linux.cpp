@@ -9,7 +9,9 @@
 
 namespace registro::plataforma {
 
-void no_morir_por_la_salida() { ::signal(SIGPIPE, SIG_IGN); }
+void no_morir_por_la_salida() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 bool anexar(const std::filesystem::path& log, std::string_view bytes) {
     constexpr int MODO = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;

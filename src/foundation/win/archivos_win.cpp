@@ -12,7 +12,9 @@
 
 namespace archivos::plataforma {
 
-long id_proceso() { return static_cast<long>(_getpid()); }
+long id_proceso() {
+    return static_cast<long>(_getpid());
+}
 
 // The user's profile folders are already private to the user on Windows.
 std::string crear_con(const std::filesystem::path& ruta, std::string_view bytes) {
