@@ -39,7 +39,8 @@ void escribir(const fs::path& p, const std::string& t) {
 }  // namespace
 
 int main() {
-    const fs::path raiz = fs::temp_directory_path() / ("fondalia-residente-" + std::to_string(getpid()));
+    const fs::path raiz =
+        fs::temp_directory_path() / ("fondalia-residente-" + std::to_string(getpid()));
     const fs::path datos = raiz / "datos";
     fs::create_directories(datos);
 
@@ -72,7 +73,8 @@ int main() {
     auto preparar = [&](int pasada) {  // what the next pass finds
         if (pasada % 2 == 1) {
             const auto& t = temas[(pasada / 2) % 3];
-            http::get(base + "/control/sonando", {{"artista", t[0]}, {"album", t[1]}, {"tema", t[2]}});
+            http::get(base + "/control/sonando",
+                      {{"artista", t[0]}, {"album", t[1]}, {"tema", t[2]}});
         } else {
             http::get(base + "/control/sonando");
             std::error_code ec;
@@ -85,7 +87,8 @@ int main() {
     const auto t0 = std::chrono::steady_clock::now();
     servicio::correr(1, [&](int n) {
         const long rss = kib("VmRSS:");
-        std::printf("pasada %2d  VmRSS %6.2f MiB  VmHWM %6.2f MiB\n", n, rss / 1024.0, kib("VmHWM:") / 1024.0);
+        std::printf("pasada %2d  VmRSS %6.2f MiB  VmHWM %6.2f MiB\n", n, rss / 1024.0,
+                    kib("VmHWM:") / 1024.0);
         std::fflush(stdout);
         if (n == 30) rss30 = rss;
         if (n >= 30) maximo = std::max(maximo, rss);
@@ -103,8 +106,9 @@ int main() {
 
     const bool bajo = maximo <= 15 * 1024;
     const bool estable = rss50 <= rss30;
-    std::printf("50 pasadas en %.1f s; tras la limpieza de la pasada 30: VmRSS %.2f MiB, maximo "
-                "30-50 %.2f MiB (meta <= 15), pasada 50 %.2f MiB (%+.2f MiB desde la 30)\n",
-                segundos, rss30 / 1024.0, maximo / 1024.0, rss50 / 1024.0, (rss50 - rss30) / 1024.0);
+    std::printf(
+        "50 pasadas en %.1f s; tras la limpieza de la pasada 30: VmRSS %.2f MiB, maximo "
+        "30-50 %.2f MiB (meta <= 15), pasada 50 %.2f MiB (%+.2f MiB desde la 30)\n",
+        segundos, rss30 / 1024.0, maximo / 1024.0, rss50 / 1024.0, (rss50 - rss30) / 1024.0);
     return bajo && estable ? 0 : 1;
 }

@@ -70,11 +70,10 @@ int main(int argc, char** argv) {
     const long long inicio_ns = argc > 1 ? std::atoll(argv[1]) : ahora_ns();
     const int veces = argc > 2 ? std::atoi(argv[2]) : 10;
     namespace fs = std::filesystem;
-    const fs::path raiz = fs::temp_directory_path() / ("ventana_bench_" + std::to_string(::getpid()));
+    const fs::path raiz =
+        fs::temp_directory_path() / ("ventana_bench_" + std::to_string(::getpid()));
     rutas::fijar(rutas::en_carpeta(raiz / "datos", raiz / "fotos"));
-    {
-        std::ofstream(rutas::CONFIG()) << R"({"idioma": "en", "usuario": "ana"})";
-    }
+    { std::ofstream(rutas::CONFIG()) << R"({"idioma": "en", "usuario": "ana"})"; }
 
     QApplication aplicacion(argc, argv);
     PrimeraPintura primera;
@@ -95,8 +94,9 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         ventana._cambiar_idioma(lenguas[i % 5]);
         QApplication::processEvents();  // layout and paint of the new widgets
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                         .count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
     std::sort(ms.begin(), ms.end());
     std::printf("cambio de idioma (%d veces): mediana %.1f ms, maxima %.1f ms\n", veces,

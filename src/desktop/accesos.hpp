@@ -30,7 +30,8 @@ bool arrancar_con_windows(bool si);
 // The start-up entry of the resident engine, for systems where it stands in for the scheduler
 // (Linux without a user systemd): `programa` started with `argumentos` at log-in. Windows leaves
 // this to the package's start-up task: there it does nothing and answers true.
-bool motor_al_iniciar(bool si, const fs::path& programa, const std::vector<std::string>& argumentos);
+bool motor_al_iniciar(bool si, const fs::path& programa,
+                      const std::vector<std::string>& argumentos);
 // Whether that entry exists (always false on Windows).
 bool motor_inicia_solo();
 

@@ -5,7 +5,8 @@
 
 namespace tarea {
 
-std::string usuario(const std::optional<std::string>& dominio, const std::optional<std::string>& nombre) {
+std::string usuario(const std::optional<std::string>& dominio,
+                    const std::optional<std::string>& nombre) {
     const std::string d = dominio.value_or(""), n = nombre.value_or("");
     if (d.empty()) return n;
     if (n.empty()) return d;
@@ -65,18 +66,24 @@ std::string desescapar_xml(const std::string& texto) {
         }
         const std::string nombre = texto.substr(i + 1, fin - i - 1);
         std::optional<std::uint32_t> cp;
-        if (nombre == "amp") cp = '&';
-        else if (nombre == "lt") cp = '<';
-        else if (nombre == "gt") cp = '>';
-        else if (nombre == "quot") cp = '"';
-        else if (nombre == "apos") cp = '\'';
+        if (nombre == "amp")
+            cp = '&';
+        else if (nombre == "lt")
+            cp = '<';
+        else if (nombre == "gt")
+            cp = '>';
+        else if (nombre == "quot")
+            cp = '"';
+        else if (nombre == "apos")
+            cp = '\'';
         else if (nombre.size() > 1 && nombre[0] == '#') {
             try {
                 std::size_t usados = 0;
                 const bool hex = nombre[1] == 'x' || nombre[1] == 'X';
                 const std::string cifras = nombre.substr(hex ? 2 : 1);
                 unsigned long v = std::stoul(cifras, &usados, hex ? 16 : 10);
-                if (usados == cifras.size() && v > 0 && v <= 0x10FFFF) cp = static_cast<std::uint32_t>(v);
+                if (usados == cifras.size() && v > 0 && v <= 0x10FFFF)
+                    cp = static_cast<std::uint32_t>(v);
             } catch (const std::exception&) {
             }
         }
@@ -96,12 +103,15 @@ std::string definicion(const std::string& usuario, const std::string& comando,
     x << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
          "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
          "  <RegistrationInfo>\n"
-         "    <Description>Fondalia: cambia el fondo de escritorio con lo que escuchas.</Description>\n"
+         "    <Description>Fondalia: cambia el fondo de escritorio con lo que "
+         "escuchas.</Description>\n"
          "  </RegistrationInfo>\n"
          "  <Triggers>\n"
          "    <TimeTrigger>\n"
          "      <StartBoundary>2020-01-01T00:00:00</StartBoundary>\n"
-         "      <Repetition><Interval>PT2M</Interval><StopAtDurationEnd>false</StopAtDurationEnd></Repetition>\n"
+         "      "
+         "<Repetition><Interval>PT2M</Interval><StopAtDurationEnd>false</StopAtDurationEnd></"
+         "Repetition>\n"
          "      <Enabled>true</Enabled>\n"
          "    </TimeTrigger>\n"
          "  </Triggers>\n"
@@ -118,7 +128,9 @@ std::string definicion(const std::string& usuario, const std::string& comando,
          "    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\n"
          "    <StartWhenAvailable>true</StartWhenAvailable>\n"
          "    <RunOnlyIfNetworkAvailable>false</RunOnlyIfNetworkAvailable>\n"
-         "    <IdleSettings><StopOnIdleEnd>false</StopOnIdleEnd><RestartOnIdle>false</RestartOnIdle></IdleSettings>\n"
+         "    "
+         "<IdleSettings><StopOnIdleEnd>false</StopOnIdleEnd><RestartOnIdle>false</RestartOnIdle></"
+         "IdleSettings>\n"
          "    <AllowStartOnDemand>true</AllowStartOnDemand>\n"
          "    <Enabled>true</Enabled>\n"
          "    <Hidden>false</Hidden>\n"
@@ -143,7 +155,11 @@ std::string utf16le_con_bom(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         std::uint32_t cp = 0xFFFD;
-        std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        std::size_t n = b < 0x80         ? 1
+                        : (b >> 5) == 6  ? 2
+                        : (b >> 4) == 14 ? 3
+                        : (b >> 3) == 30 ? 4
+                                         : 0;
         bool bien = n > 0 && i + n <= s.size();
         if (bien) {
             cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);

@@ -9,7 +9,8 @@ namespace tarea {
 
 // The task's user: `dominio` and `nombre` joined by a backslash; an empty or missing one is left
 // out with its backslash.
-std::string usuario(const std::optional<std::string>& dominio, const std::optional<std::string>& nombre);
+std::string usuario(const std::optional<std::string>& dominio,
+                    const std::optional<std::string>& nombre);
 
 // "&", "<" and ">" replaced by their entities.
 std::string escapar_xml(const std::string& texto);

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "foundation/archivos.hpp"
-#include "foundation/json_archivo.hpp"
 #include "foundation/claves.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/numeros.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"

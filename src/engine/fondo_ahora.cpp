@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "engine/interrupcion.hpp"
-#include "foundation/numeros.hpp"
 #include "foundation/archivos.hpp"
+#include "foundation/numeros.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
@@ -75,8 +75,8 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
     const fs::path tapa =
         generar_fondos::bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
     generar_fondos::guardar_entero(generar_fondos::componer(tapa, registro_tema), destino);
-    registro::registrar("    fondo nuevo: " + archivos::texto_de(destino.filename()) + " (" + meta->fuente +
-                        ")");
+    registro::registrar("    fondo nuevo: " + archivos::texto_de(destino.filename()) + " (" +
+                        meta->fuente + ")");
     podar(rutas::AHORA(), LIMITE_AHORA_MB, destino);
     return destino;
 }

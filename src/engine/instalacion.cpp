@@ -68,9 +68,13 @@ void pasada_inicial(const Config& cfg) {
 
 }  // namespace
 
-fs::path ejecutable() { return rutas::ejecutable(); }
+fs::path ejecutable() {
+    return rutas::ejecutable();
+}
 
-bool modo_residente() { return paquete::EMPAQUETADA() || !tarea::disponible(); }
+bool modo_residente() {
+    return paquete::EMPAQUETADA() || !tarea::disponible();
+}
 
 void instalar(const Config& cfg) {
     std::error_code ec;
@@ -86,10 +90,11 @@ void instalar(const Config& cfg) {
         if (!accesos::motor_al_iniciar(true, programa, argumentos))
             registro::registrar("no pude crear la entrada de inicio del motor");
         if (!servicio::arrancar_servicio()) throw ErrorDeInstalacion(NO_ARRANCO_EL_MOTOR);
-        registro::registrar("motor en marcha (paquete: " +
-                            paquete::nombre_completo().value_or(
-                                paquete::EMPAQUETADA() ? "?" : "ninguno, no hay systemd de usuario") +
-                            ")");
+        registro::registrar(
+            "motor en marcha (paquete: " +
+            paquete::nombre_completo().value_or(
+                paquete::EMPAQUETADA() ? "?" : "ninguno, no hay systemd de usuario") +
+            ")");
         pasada_inicial(cfg);
         return;
     }
@@ -125,9 +130,13 @@ void desinstalar(const Config& cfg) {
     registro::registrar("modo 'ahora suena' desinstalado, " + d.resumen);
 }
 
-tarea::Resultado registrar_tarea() { return tarea::registrar(ejecutable()); }
+tarea::Resultado registrar_tarea() {
+    return tarea::registrar(ejecutable());
+}
 
-std::optional<std::string> comando_de_la_tarea() { return tarea::comando(); }
+std::optional<std::string> comando_de_la_tarea() {
+    return tarea::comando();
+}
 
 std::optional<bool> tarea_al_dia(const fs::path& programa) {
     const auto comando = comando_de_la_tarea();
@@ -136,7 +145,9 @@ std::optional<bool> tarea_al_dia(const fs::path& programa) {
     return tarea::mismo_programa(*comando, programa);
 }
 
-int parar_servicio() { return residentes::parar(ejecutable()); }
+int parar_servicio() {
+    return residentes::parar(ejecutable());
+}
 
 bool motor_activo() {
     if (modo_residente()) return servicio::hay_uno_corriendo();
@@ -151,7 +162,8 @@ bool reparar_tarea() {
 
 std::optional<int> orden_de_vida(const std::string& orden, const Config& cfg) {
     if (orden == "--una-vez" && tarea::pasada_sin_sesion()) {
-        registro::registrar("no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY), no toco nada");
+        registro::registrar(
+            "no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY), no toco nada");
         return 0;
     }
     try {

@@ -6,8 +6,8 @@
 #include "desktop/monitores.hpp"
 #include "engine/estado.hpp"
 #include "engine/reloj.hpp"
-#include "foundation/claves.hpp"
 #include "foundation/archivos.hpp"
+#include "foundation/claves.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/texto.hpp"
@@ -148,8 +148,8 @@ void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
         posicion = posicion_pedida(cfg);
         if (posicion) {
             const int usado = monitores::poner_en_uno(*ruta, *posicion);
-            registro::registrar("    fondo -> " + archivos::texto_de(ruta->filename()) + " (monitor " +
-                                std::to_string(usado + 1) + ")");
+            registro::registrar("    fondo -> " + archivos::texto_de(ruta->filename()) +
+                                " (monitor " + std::to_string(usado + 1) + ")");
         }
     } catch (const std::exception& e) {
         registro::registrar(std::string("    no pude usar solo ese monitor (") + e.what() +

@@ -6,8 +6,8 @@
 
 #include "engine/configuracion.hpp"
 #include "engine/now_playing.hpp"
-#include "foundation/registro.hpp"
 #include "foundation/ejecutable.hpp"
+#include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
 
 namespace servicio {

@@ -31,8 +31,12 @@ std::pair<fs::path, std::vector<std::string>> ruta_del_servicio();
 bool arrancar_servicio();
 
 // Whether a resident engine is running (leaves no trace), and taking the lock for this process.
-inline bool hay_uno_corriendo() { return candado::hay_uno_corriendo(); }
-inline bool reservar() { return candado::reservar(); }
+inline bool hay_uno_corriendo() {
+    return candado::hay_uno_corriendo();
+}
+inline bool reservar() {
+    return candado::reservar();
+}
 
 // The resident loop: logs "servicio en marcha, cada %d segundos", then for ever loads the
 // configuration afresh, runs one pass (a failing pass is logged, the loop goes on), hands memory

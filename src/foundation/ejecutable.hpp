@@ -1,4 +1,5 @@
-// The running executable's own path (the scheduler, the shortcuts and the resident engine start it).
+// The running executable's own path (the scheduler, the shortcuts and the resident engine start
+// it).
 #pragma once
 
 #include <filesystem>

@@ -112,6 +112,8 @@ void fijar(const Ubicaciones& nuevas) {
     asegurar(nuevas);
 }
 
-fs::path de_datos(const std::string& nombre) { return actuales().DATOS / nombre; }
+fs::path de_datos(const std::string& nombre) {
+    return actuales().DATOS / nombre;
+}
 
 }  // namespace rutas

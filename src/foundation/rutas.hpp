@@ -13,12 +13,12 @@ inline constexpr const char* NOMBRE = "Fondalia";
 
 // The locations of one process, fixed once computed.
 struct Ubicaciones {
-    fs::path PROGRAMA;     // folder of the running executable
-    fs::path DATOS;        // configuration, caches, state and log
+    fs::path PROGRAMA;  // folder of the running executable
+    fs::path DATOS;     // configuration, caches, state and log
     bool PORTABLE = false;
-    fs::path AHORA;        // now-playing wallpapers
-    fs::path RESUMEN;      // summary wallpapers
-    fs::path CURADOS;      // wallpapers the user puts there; only read
+    fs::path AHORA;    // now-playing wallpapers
+    fs::path RESUMEN;  // summary wallpapers
+    fs::path CURADOS;  // wallpapers the user puts there; only read
     fs::path CONFIG;
     fs::path ESTADO;
     fs::path LOG;
@@ -56,15 +56,35 @@ fs::path carpeta_del_programa();
 // DATOS/nombre: every cache file is named through this.
 fs::path de_datos(const std::string& nombre);
 
-inline const fs::path& DATOS() { return actuales().DATOS; }
-inline const fs::path& AHORA() { return actuales().AHORA; }
-inline const fs::path& RESUMEN() { return actuales().RESUMEN; }
-inline const fs::path& CURADOS() { return actuales().CURADOS; }
-inline const fs::path& CONFIG() { return actuales().CONFIG; }
-inline const fs::path& ESTADO() { return actuales().ESTADO; }
-inline const fs::path& LOG() { return actuales().LOG; }
-inline const fs::path& CACHE_TAPAS() { return actuales().CACHE_TAPAS; }
-inline const fs::path& PROGRAMA() { return actuales().PROGRAMA; }
-inline bool PORTABLE() { return actuales().PORTABLE; }
+inline const fs::path& DATOS() {
+    return actuales().DATOS;
+}
+inline const fs::path& AHORA() {
+    return actuales().AHORA;
+}
+inline const fs::path& RESUMEN() {
+    return actuales().RESUMEN;
+}
+inline const fs::path& CURADOS() {
+    return actuales().CURADOS;
+}
+inline const fs::path& CONFIG() {
+    return actuales().CONFIG;
+}
+inline const fs::path& ESTADO() {
+    return actuales().ESTADO;
+}
+inline const fs::path& LOG() {
+    return actuales().LOG;
+}
+inline const fs::path& CACHE_TAPAS() {
+    return actuales().CACHE_TAPAS;
+}
+inline const fs::path& PROGRAMA() {
+    return actuales().PROGRAMA;
+}
+inline bool PORTABLE() {
+    return actuales().PORTABLE;
+}
 
 }  // namespace rutas

@@ -19,8 +19,7 @@ void exigir_2xx(const http::Respuesta& r) {
 
 nlohmann::json objeto(const http::Respuesta& r) {
     auto j = json_archivo::analizar<nlohmann::json>(r.cuerpo).value_or(nlohmann::json());
-    if (!j.is_object())
-        throw std::runtime_error("Spotify respondio algo que no es JSON.");
+    if (!j.is_object()) throw std::runtime_error("Spotify respondio algo que no es JSON.");
     return j;
 }
 

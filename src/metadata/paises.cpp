@@ -5,8 +5,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "foundation/numeros.hpp"
 #include "foundation/json_archivo.hpp"
+#include "foundation/numeros.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/campos.hpp"

@@ -151,8 +151,8 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (cuerpo.excedido || res == CURLE_FILESIZE_EXCEEDED)
-        throw ErrorDeRed("la respuesta pasa de " + std::to_string(op.limite_bytes >> 20) +
-                         " MB (" + url + ")");
+        throw ErrorDeRed("la respuesta pasa de " + std::to_string(op.limite_bytes >> 20) + " MB (" +
+                         url + ")");
     if (res == CURLE_OPERATION_TIMEDOUT && plazo_vencido()) throw PlazoVencido();
     if (res != CURLE_OK) {
         std::string detalle = error[0] ? error : curl_easy_strerror(res);
@@ -204,9 +204,13 @@ Plazo::Plazo(double segundos) : anterior_(plazo_hilo) {
     plazo_hilo = anterior_ > 0 ? std::min(anterior_, fin) : fin;
 }
 
-Plazo::~Plazo() { plazo_hilo = anterior_; }
+Plazo::~Plazo() {
+    plazo_hilo = anterior_;
+}
 
-bool plazo_vencido() { return plazo_hilo > 0 && ahora_estable() >= plazo_hilo; }
+bool plazo_vencido() {
+    return plazo_hilo > 0 && ahora_estable() >= plazo_hilo;
+}
 
 std::string Respuesta::cabecera(const std::string& nombre) const {
     for (const auto& [k, v] : cabeceras) {
@@ -283,7 +287,8 @@ std::string codificar_formulario(const Pares& pares) {
 }
 
 const std::string& agente_producto() {
-    static const std::string agente = std::string("Fondalia/") + version::VERSION + " ( " + version::WEB + " )";
+    static const std::string agente =
+        std::string("Fondalia/") + version::VERSION + " ( " + version::WEB + " )";
     return agente;
 }
 

@@ -76,7 +76,8 @@ Imagen collage(const std::vector<ItemCollage>& todos, const Grilla& g,
     const std::vector<ItemCollage> items(todos.begin(), todos.begin() + g.usadas);
     const int n = g.usadas;
     const bool doble = con_nombre && n == 1 && !items[0].album.empty();
-    const DisposicionCollage d = disponer_collage(_caja(), g, con_nombre, doble, titulo.has_value());
+    const DisposicionCollage d =
+        disponer_collage(_caja(), g, con_nombre, doble, titulo.has_value());
     const int s = std::max(1, d.lado);
 
     std::vector<Imagen> teselas;

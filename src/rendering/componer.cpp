@@ -143,8 +143,8 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
     // leaves less room on its left than the design's width, and the lines are shortened to it.
     const int R = std::min(tx - static_cast<int>(120 * e), W);
     const AreaPx area = area_px();
-    const double M = std::max(
-        0, std::min(static_cast<int>(1080 * e), R - std::clamp(area.x0, 0, W)));
+    const double M =
+        std::max(0, std::min(static_cast<int>(1080 * e), R - std::clamp(area.x0, 0, W)));
     const std::string artista =
         texto::mayusculas(meta.artista_pedido.empty() ? meta.artista : meta.artista_pedido);
     imagen::Fuente fa =

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "foundation/idiomas.hpp"
-#include "net/http.hpp"
 #include "listening/datos.hpp"
+#include "net/http.hpp"
 #include "rendering/collage.hpp"
 #include "rendering/collage_disposicion.hpp"
 #include "rendering/fichas.hpp"

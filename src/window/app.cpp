@@ -4,11 +4,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
-#include <QRadioButton>
 #include <QLabel>
 #include <QMenu>
-#include <QSystemTrayIcon>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "engine/configuracion.hpp"
@@ -99,8 +99,8 @@ void App::_refrescar_marcas() {
         }
     }
     if (contador_)
-        contador_->setText(q(idiomas::t(a_.idioma, "cuantos",
-                                        static_cast<long long>(a_.seleccion.size()))));
+        contador_->setText(
+            q(idiomas::t(a_.idioma, "cuantos", static_cast<long long>(a_.seleccion.size()))));
 }
 
 // The controls' values into the settings; the grid, the area, the typeface set and the colour

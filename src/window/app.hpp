@@ -138,8 +138,8 @@ class App : public QMainWindow {
     QWidget* _armar_barra_estado(QWidget* padre);
     void _armar_muestras(QGroupBox* marco);
     void _armar_colores(QGridLayout* rejilla, int filas);
-    CeldaWidget* _celda(const std::string& clave, const QString& texto, bool negrita,
-                        bool centrada, QWidget* padre);
+    CeldaWidget* _celda(const std::string& clave, const QString& texto, bool negrita, bool centrada,
+                        QWidget* padre);
     void _leer_controles();
     void _mostrar_imagen(const QImage& img);
 

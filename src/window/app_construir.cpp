@@ -154,9 +154,10 @@ void App::_armar_menu() {
     QString quien;
     if (datos::es_spotify(cfg_)) {
         const auto it = cfg_.find("spotify_nombre");
-        const std::string nombre = it != cfg_.end() && it->is_string() && !it->get<std::string>().empty()
-                                       ? it->get<std::string>()
-                                       : "Spotify";
+        const std::string nombre =
+            it != cfg_.end() && it->is_string() && !it->get<std::string>().empty()
+                ? it->get<std::string>()
+                : "Spotify";
         quien = q(idiomas::t(id, "cuenta_spotify") + " " + nombre);
     } else {
         const auto it = cfg_.find("usuario");
@@ -167,8 +168,8 @@ void App::_armar_menu() {
     cuenta->addSeparator();
     QObject::connect(cuenta->addAction(q(idiomas::t(id, "servicio_lastfm"))), &QAction::triggered,
                      this, [this] { _entrar_lastfm(); });
-    QObject::connect(cuenta->addAction(q(idiomas::t(id, "servicio_spotify"))),
-                     &QAction::triggered, this, [this] { _entrar_spotify(); });
+    QObject::connect(cuenta->addAction(q(idiomas::t(id, "servicio_spotify"))), &QAction::triggered,
+                     this, [this] { _entrar_spotify(); });
     cuenta->addSeparator();
     QObject::connect(cuenta->addAction(q(idiomas::t(id, "menu_salir"))), &QAction::triggered, this,
                      [this] { _salir(); });
@@ -183,8 +184,8 @@ void App::_armar_menu() {
     QMenu* lenguas = barra->addMenu(q(idiomas::t(id, "menu_idioma")));
     auto* grupo = new QActionGroup(lenguas);
     for (const auto& l : idiomas::IDIOMAS) {
-        QAction* accion = lenguas->addAction(QString::fromUtf8(l.nombre.data(),
-                                                               static_cast<int>(l.nombre.size())));
+        QAction* accion = lenguas->addAction(
+            QString::fromUtf8(l.nombre.data(), static_cast<int>(l.nombre.size())));
         accion->setCheckable(true);
         accion->setActionGroup(grupo);
         accion->setChecked(l.codigo == id);
@@ -321,18 +322,18 @@ QWidget* App::_armar_collage(std::string_view tipo, QWidget* padre) {
     int c = 1;
     for (auto p : lastfm_datos::ORDEN_PERIODOS) {
         const std::string per(p);
-        rejilla->addWidget(_celda("col:" + t + ":" + per, q(idiomas::t(id, "cor_" + per)), false,
-                                  true, g),
-                           1, c, Qt::AlignHCenter);
+        rejilla->addWidget(
+            _celda("col:" + t + ":" + per, q(idiomas::t(id, "cor_" + per)), false, true, g), 1, c,
+            Qt::AlignHCenter);
         rejilla->setColumnMinimumWidth(c, 48);
         c += 2;
     }
     int fila = 2;
     for (int n : lastfm_datos::CANTIDADES_COLLAGE) {
-        rejilla->addWidget(_celda("fil:" + t + ":" + std::to_string(n),
-                                  q(idiomas::t(id, "top") + " " + std::to_string(n)), false,
-                                  false, g),
-                           fila, 0);
+        rejilla->addWidget(
+            _celda("fil:" + t + ":" + std::to_string(n),
+                   q(idiomas::t(id, "top") + " " + std::to_string(n)), false, false, g),
+            fila, 0);
         c = 1;
         for (auto p : lastfm_datos::ORDEN_PERIODOS) {
             rejilla->addWidget(
@@ -395,8 +396,7 @@ QWidget* App::_armar_abajo(QWidget* padre) {
         int c = 0;
         for (auto p : lastfm_datos::ORDEN_PERIODOS) {
             rejilla->addWidget(_celda(lastfm_datos::clave_item(tipo, p, n),
-                                      q(idiomas::t(id, "cor_" + std::string(p))), false, false,
-                                      g),
+                                      q(idiomas::t(id, "cor_" + std::string(p))), false, false, g),
                                1, c++);
         }
         rejilla->setColumnStretch(6, 1);
@@ -449,10 +449,10 @@ QWidget* App::_armar_pie(QWidget* padre) {
     // As wide as the longer of its two labels plus two characters (at least 12), so that it keeps
     // its width when its label changes.
     const QFontMetrics fm(aplicar_->font());
-    const int letras = std::max<int>(
-        12, std::max(QString::fromStdString(idiomas::t(id, "aplicar")).size(),
-                     QString::fromStdString(idiomas::t(id, "activar")).size()) +
-                2);
+    const int letras =
+        std::max<int>(12, std::max(QString::fromStdString(idiomas::t(id, "aplicar")).size(),
+                                   QString::fromStdString(idiomas::t(id, "activar")).size()) +
+                              2);
     aplicar_->setMinimumWidth(fm.horizontalAdvance(QString(letras, 'x')));
     aplicar_->setEnabled(!trabajos_.ocupado());
     QObject::connect(aplicar_, &QPushButton::clicked, this, [this] { _aplicar(); });

@@ -82,8 +82,8 @@ imagen::Imagen muestra(std::string_view juego, std::string_view artista, std::st
     const imagen::Fuente f_nombre = generar_fondos::cargar_fuente(j->nombre, 30);
     const imagen::Fuente f_album = generar_fondos::cargar_fuente(j->album, 25);
 
-    imagen::Imagen img = imagen::nueva(ANCHO_MUESTRA * 2, ALTO_MUESTRA * 2, imagen::Modo::RGB,
-                                       FONDO_MUESTRA);
+    imagen::Imagen img =
+        imagen::nueva(ANCHO_MUESTRA * 2, ALTO_MUESTRA * 2, imagen::Modo::RGB, FONDO_MUESTRA);
     const std::string nombre = acortar(texto::mayusculas(artista), f_nombre, 320, 3);
     const std::string disco = acortar(album, f_album, 320, 0);
     double x = 14;
@@ -98,8 +98,8 @@ imagen::Imagen muestra(std::string_view juego, std::string_view artista, std::st
 imagen::Imagen para_previa(const imagen::Imagen& img, int ancho, int alto) {
     if (img.vacia()) return img;
     if (img.ancho <= ancho && img.alto <= alto) return img;
-    const double f = std::min(static_cast<double>(ancho) / img.ancho,
-                              static_cast<double>(alto) / img.alto);
+    const double f =
+        std::min(static_cast<double>(ancho) / img.ancho, static_cast<double>(alto) / img.alto);
     const int w = std::max(1, static_cast<int>(std::lround(img.ancho * f)));
     const int h = std::max(1, static_cast<int>(std::lround(img.alto * f)));
     return imagen::redimensionar(img, std::min(w, ancho), std::min(h, alto));

@@ -24,7 +24,7 @@ inline constexpr std::string_view COLLAGES[] = {"bandas", "discos"};
 enum class TipoCelda { hoja, bloque, columna, fila, simple };
 
 struct Celda {
-    std::string clave;               // "blq:bandas", "col:discos:7day", "fil:bandas:4" or a leaf
+    std::string clave;  // "blq:bandas", "col:discos:7day", "fil:bandas:4" or a leaf
     TipoCelda tipo = TipoCelda::hoja;
     std::vector<std::string> hojas;  // in the order the cell lists them
 };

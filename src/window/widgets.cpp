@@ -44,8 +44,7 @@ void CeldaWidget::paintEvent(QPaintEvent*) {
         const QFontMetrics fm(font());
         p.setPen(color_);
         const int xt = x + LADO_CASILLA + fm.horizontalAdvance(QString(SEPARACION_TEXTO, ' '));
-        p.drawText(QRect(xt, 0, width() - xt, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   texto_);
+        p.drawText(QRect(xt, 0, width() - xt, height()), Qt::AlignVCenter | Qt::AlignLeft, texto_);
     }
 }
 

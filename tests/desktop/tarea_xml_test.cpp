@@ -23,11 +23,8 @@ TEST(TareaXml, TheUserLeavesOutWhatIsMissing) {
         std::string usuario;
     };
     const std::vector<Caso> casos = {
-        {"EQUIPO", "ana", "EQUIPO\\ana"},
-        {std::nullopt, "ana", "ana"},
-        {"", "ana", "ana"},
-        {"EQUIPO", std::nullopt, "EQUIPO"},
-        {std::nullopt, std::nullopt, ""},
+        {"EQUIPO", "ana", "EQUIPO\\ana"},   {std::nullopt, "ana", "ana"},     {"", "ana", "ana"},
+        {"EQUIPO", std::nullopt, "EQUIPO"}, {std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : casos) EXPECT_EQ(tarea::usuario(c.dominio, c.nombre), c.usuario);
 }
@@ -39,15 +36,18 @@ TEST(TareaXml, TheCommandReadBackIsTheOneWritten) {
         EXPECT_EQ(tarea::comando_en_xml(tarea::definicion("u", comando, "--una-vez")), comando);
     }
     // As the scheduler may print it: spread over lines, quoted, with character references.
-    EXPECT_EQ(tarea::comando_en_xml("<Exec>\r\n  <Command>\r\n   \"C:\\R&amp;B&#32;x\\&#xF1;.exe\"\r\n"
-                                    "  </Command>\r\n</Exec>"),
-              "C:\\R&B x\\\xC3\xB1.exe");
+    EXPECT_EQ(
+        tarea::comando_en_xml("<Exec>\r\n  <Command>\r\n   \"C:\\R&amp;B&#32;x\\&#xF1;.exe\"\r\n"
+                              "  </Command>\r\n</Exec>"),
+        "C:\\R&B x\\\xC3\xB1.exe");
     EXPECT_EQ(tarea::comando_en_xml("<Task><Actions/></Task>"), "");
 }
 
 TEST(TareaXml, Utf16KeepsEveryCharacter) {
     EXPECT_EQ(tarea::utf16le_con_bom("a\xC3\xB1\xF0\x9F\x8E\xB5"),
-              std::string("\xFF\xFE" "a\0\xF1\0\x3C\xD8\xB5\xDF", 10));
+              std::string("\xFF\xFE"
+                          "a\0\xF1\0\x3C\xD8\xB5\xDF",
+                          10));
     EXPECT_EQ(tarea::utf16le_con_bom("\xFF"), std::string("\xFF\xFE\xFD\xFF", 4));
 }
 

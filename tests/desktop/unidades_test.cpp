@@ -20,8 +20,8 @@ const fs::path DATOS = FONDALIA_DORADOS;
 
 // Folder names that quoting must carry unchanged.
 const std::vector<std::string> RUTAS_DIFICILES = {
-    "Mis programas",      "R&B",          "l'ecran",       "dijo \"hola\"",  "100% puro",
-    "$HOME y ${USER}",    "barra\\atras",  "Música ñandú",  "tab`s;#",        "  blancos  ",
+    "Mis programas",   "R&B",          "l'ecran",      "dijo \"hola\"", "100% puro",
+    "$HOME y ${USER}", "barra\\atras", "Música ñandú", "tab`s;#",       "  blancos  ",
 };
 
 TEST(Unidades, TheServiceRunsTheProgramItNamesWhateverItsPath) {
@@ -50,7 +50,8 @@ TEST(Unidades, UnitsMatchTheirGoldenFiles) {
 TEST(Unidades, SystemdAcceptsTheUnits) {
     if (proceso::ejecutar({"systemd-analyze", "--version"}).estado != 0)
         GTEST_SKIP() << "systemd-analyze no esta instalado";
-    for (const std::string nombre : {"Mis programas", "R&B 100% $x", "l'ecran \"b\\c\"", "Música"}) {
+    for (const std::string nombre :
+         {"Mis programas", "R&B 100% $x", "l'ecran \"b\\c\"", "Música"}) {
         SCOPED_TRACE(nombre);
         prueba::CarpetaTemporal tmp;
         const fs::path programa = tmp.ruta() / nombre / "fondalia";

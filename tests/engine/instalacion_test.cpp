@@ -57,16 +57,17 @@ class Instalacion : public ::testing::Test {
         poner("PATH", herramientas.string() + ":/usr/bin:/bin");
         // Only the curated item, without a curated folder: the first pass asks no web service,
         // finds nothing and touches no desktop.
-        prueba::escribir(datos() / "config.json", R"({"modo": "rotacion", "incluidos": ["curados"]})");
+        prueba::escribir(datos() / "config.json",
+                         R"({"modo": "rotacion", "incluidos": ["curados"]})");
     }
     void TearDown() override {
         // A resident engine that a failed test left running: the number in its lock file, when
         // that process runs one of this test's copies.
         const std::string pid = prueba::leer(raiz / "run" / "Fondalia.Servicio.lock");
         std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/" + pid.substr(0, pid.find('\n')) + "/exe", ec);
-        if (!ec && exe.string().rfind(tmp.ruta().string(), 0) == 0)
-            kill(std::stoi(pid), SIGKILL);
+        const fs::path exe =
+            fs::read_symlink("/proc/" + pid.substr(0, pid.find('\n')) + "/exe", ec);
+        if (!ec && exe.string().rfind(tmp.ruta().string(), 0) == 0) kill(std::stoi(pid), SIGKILL);
         for (const auto& [nombre, valor] : antes) {
             if (valor)
                 setenv(nombre.c_str(), valor->c_str(), 1);
@@ -136,7 +137,8 @@ TEST_F(Instalacion, InstallingTwiceLeavesOneSchedulePointingAtTheCurrentProgram)
     }
     EXPECT_THAT(log(), Contains("tarea 'Fondalia' registrada, cada 2 minutos"));
     EXPECT_THAT(log(), Contains("no consegui ningun fondo para la rotacion"));
-    EXPECT_THAT(llamadas(), HasSubstr("--user daemon-reload\n--user enable --now fondalia.timer\n"));
+    EXPECT_THAT(llamadas(),
+                HasSubstr("--user daemon-reload\n--user enable --now fondalia.timer\n"));
     EXPECT_EQ(std::distance(fs::directory_iterator(unidades()), fs::directory_iterator()), 2);
 
     // Read back in this process: the same folders, the same stand-in.
@@ -208,8 +210,13 @@ TEST_F(Instalacion, WithoutSystemdTheResidentEngineRunsUntilRemoved) {
         std::string rechazo;
     };
     const std::vector<Caso> casos = {
-        {true, "/FondaliaMotor\"", {"FondaliaMotor"}, "ya habia un servicio corriendo, este se cierra"},
-        {false, "/fondalia\" \"--servicio\"", {"fondalia", "--servicio"},
+        {true,
+         "/FondaliaMotor\"",
+         {"FondaliaMotor"},
+         "ya habia un servicio corriendo, este se cierra"},
+        {false,
+         "/fondalia\" \"--servicio\"",
+         {"fondalia", "--servicio"},
          "ya habia un motor corriendo, este se cierra"},
     };
     int n = 0;
@@ -221,7 +228,8 @@ TEST_F(Instalacion, WithoutSystemdTheResidentEngineRunsUntilRemoved) {
 
         auto r = proceso::ejecutar({programa.string(), "--instalar"}, 60);
         ASSERT_EQ(r.estado, 0) << r.error;
-        EXPECT_THAT(log(), Contains("motor en marcha (paquete: ninguno, no hay systemd de usuario)"));
+        EXPECT_THAT(log(),
+                    Contains("motor en marcha (paquete: ninguno, no hay systemd de usuario)"));
         EXPECT_TRUE(candado::hay_uno_corriendo());
         EXPECT_TRUE(now_playing::motor_activo());
         EXPECT_THAT(prueba::leer(autostart() / "fondalia-motor.desktop"), HasSubstr(c.exec));
@@ -260,8 +268,9 @@ TEST_F(Instalacion, APassOfTheTimerWithoutASessionChangesNothing) {
     poner("FONDALIA_TAREA", "1");
     auto r = proceso::ejecutar({programa.string(), "--una-vez"}, 60);
     EXPECT_EQ(r.estado, 0);
-    EXPECT_EQ(log(), std::vector<std::string>{
-                         "no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY), no toco nada"});
+    EXPECT_EQ(log(),
+              std::vector<std::string>{
+                  "no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY), no toco nada"});
     EXPECT_FALSE(fs::exists(datos() / "estado_now_playing.json"));
 }
 

@@ -19,7 +19,8 @@ const fs::path MANIFIESTO = fs::path(FONDALIA_RESOURCES) / "AppxManifest.xml";
 std::vector<std::string> ejecutables(const std::string& xml) {
     std::vector<std::string> r;
     const std::regex patron(R"re(Executable="([^"]+)")re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), patron); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), patron);
+         it != std::sregex_iterator(); ++it)
         r.push_back((*it)[1]);
     return r;
 }

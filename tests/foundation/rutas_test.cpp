@@ -14,8 +14,8 @@ struct Caso {
     bool config_json;
     const char* appdata;  // nullptr: unset
     bool windows;
-    const char* datos;    // relative to the test folder
-    const char* fondos;   // wallpaper root relative to the test folder
+    const char* datos;   // relative to the test folder
+    const char* fondos;  // wallpaper root relative to the test folder
     bool portable;
 };
 
@@ -73,7 +73,8 @@ TEST(Rutas, AsegurarCreaLasCarpetasMenosCurados) {
     const auto u = rutas::en_carpeta(t.ruta() / "d", t.ruta() / "f");
     rutas::asegurar(u);
     rutas::asegurar(u);  // harmless again
-    for (const auto& p : {u.DATOS, u.AHORA, u.RESUMEN, u.CACHE_TAPAS}) EXPECT_TRUE(fs::is_directory(p)) << p;
+    for (const auto& p : {u.DATOS, u.AHORA, u.RESUMEN, u.CACHE_TAPAS})
+        EXPECT_TRUE(fs::is_directory(p)) << p;
     EXPECT_FALSE(fs::exists(u.CURADOS));
 }
 

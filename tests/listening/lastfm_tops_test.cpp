@@ -21,7 +21,8 @@ TEST_F(Tops, TopDiscosFromRealReplyLimitsAndCache) {
     EXPECT_EQ(p.param("period"), "7day");
     EXPECT_EQ(p.param("limit"), "9");
     // The cache keeps keys sorted: compared as maps, not as texts in order.
-    EXPECT_EQ(lastfm_datos::Cache(tops()["discos|7day|2"]["datos"]), lastfm_datos::Cache(Json(lista)));
+    EXPECT_EQ(lastfm_datos::Cache(tops()["discos|7day|2"]["datos"]),
+              lastfm_datos::Cache(Json(lista)));
 
     EXPECT_EQ(lastfm_datos::top_discos(cfg, "7day", 2), lista);  // served from the cache
     EXPECT_EQ(pedidos("user.gettopalbums"), 1u);

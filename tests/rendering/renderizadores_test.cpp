@@ -137,9 +137,14 @@ TEST(FichasClave, NombresEnOtraEscrituraNoCompartenImagen) {
     EXPECT_EQ(modos::clave_de_ficha("Virus", ""), "virusx");
     EXPECT_EQ(modos::clave_de_ficha("Sigur Rós", "Ágætis byrjun"), "sigurrosagtisbyrjun");
     // Names wholly in another script: one key each, never the bare "x" nor one shared key.
-    const std::vector<std::pair<std::string, std::string>> otros = {
-        {"Кино", ""}, {"Аквариум", ""}, {"Кино", "Группа крови"}, {"Аквариум", "Радио Африка"},
-        {"きのこ帝国", ""}, {"東京事変", "教育"}, {"فيروز", ""}, {"הדג נחש", ""}};
+    const std::vector<std::pair<std::string, std::string>> otros = {{"Кино", ""},
+                                                                    {"Аквариум", ""},
+                                                                    {"Кино", "Группа крови"},
+                                                                    {"Аквариум", "Радио Африка"},
+                                                                    {"きのこ帝国", ""},
+                                                                    {"東京事変", "教育"},
+                                                                    {"فيروز", ""},
+                                                                    {"הדג נחש", ""}};
     std::set<std::string> claves;
     for (const auto& [artista, album] : otros) {
         const std::string k = modos::clave_de_ficha(artista, album);
@@ -155,8 +160,10 @@ TEST_F(Renderizadores, FichasCirilicasMuestranCadaUnaSuFoto) {
     for (int i = 0; i < 2; ++i) {
         Imagen foto = imagen::nueva(400, 400, imagen::Modo::RGB,
                                     imagen::rgb(colores[i][0], colores[i][1], colores[i][2]));
-        for (int k = 0; k < 400; k += 9) imagen::linea(foto, k, 0, 0, k, imagen::rgb(k % 256, 90, 9));
-        falso.responder("/foto" + std::to_string(i) + ".jpg", 200, imagen::codificar_jpeg(foto, 95));
+        for (int k = 0; k < 400; k += 9)
+            imagen::linea(foto, k, 0, 0, k, imagen::rgb(k % 256, 90, 9));
+        falso.responder("/foto" + std::to_string(i) + ".jpg", 200,
+                        imagen::codificar_jpeg(foto, 95));
     }
     const lastfm_datos::ItemNuevo kino{"Кино", "", 12, 0, falso.base() + "/foto0.jpg"};
     const lastfm_datos::ItemNuevo akvarium{"Аквариум", "", 9, 0, falso.base() + "/foto1.jpg"};

@@ -37,6 +37,8 @@ std::string leer(const fs::path& p) {
     return s.str();
 }
 
-void ConDatos::SetUp() { rutas::fijar(rutas::en_carpeta(datos(), tmp.ruta() / "fotos")); }
+void ConDatos::SetUp() {
+    rutas::fijar(rutas::en_carpeta(datos(), tmp.ruta() / "fotos"));
+}
 
 }  // namespace prueba

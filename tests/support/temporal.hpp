@@ -12,14 +12,14 @@ namespace prueba {
 
 // A fresh folder under the system temporary folder, removed with the object.
 class CarpetaTemporal {
-public:
+  public:
     CarpetaTemporal();
     ~CarpetaTemporal();
     CarpetaTemporal(const CarpetaTemporal&) = delete;
     CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
     const std::filesystem::path& ruta() const { return ruta_; }
 
-private:
+  private:
     std::filesystem::path ruta_;
 };
 
@@ -31,7 +31,7 @@ std::string leer(const std::filesystem::path& p);
 // Test fixture: every test gets its own data folder (datos/) and picture root (fotos/),
 // installed as the process-wide locations.
 class ConDatos : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     CarpetaTemporal tmp;
     std::filesystem::path datos() const { return tmp.ruta() / "datos"; }

@@ -67,17 +67,24 @@ TEST(Rejilla, SpotifyGreysWhatItCannotGive) {
         const char* clave;
         Marca esperada;
     } casos[] = {
-        {"blq:discos", Marca::no_disponible},        {"discos|overall|1", Marca::no_disponible},
-        {"blq:tema", Marca::no_disponible},          {"artista_nuevo|overall|1", Marca::no_disponible},
-        {"disco_nuevo|overall|1", Marca::no_disponible}, {"horarios|overall|1", Marca::no_disponible},
-        {"bandas|7day|4", Marca::no_disponible},     {"bandas|3month|4", Marca::no_disponible},
-        {"bandas|12month|4", Marca::no_disponible},  {"sopa_bandas|7day|150", Marca::no_disponible},
-        {"sopa_generos|12month|150", Marca::no_disponible}, {"col:bandas:3month", Marca::no_disponible},
-        {"bandas|1month|4", Marca::vacia},           {"sopa_generos|6month|150", Marca::vacia},
-        {"col:bandas:overall", Marca::vacia},        {"fil:bandas:32", Marca::vacia},
+        {"blq:discos", Marca::no_disponible},
+        {"discos|overall|1", Marca::no_disponible},
+        {"blq:tema", Marca::no_disponible},
+        {"artista_nuevo|overall|1", Marca::no_disponible},
+        {"disco_nuevo|overall|1", Marca::no_disponible},
+        {"horarios|overall|1", Marca::no_disponible},
+        {"bandas|7day|4", Marca::no_disponible},
+        {"bandas|3month|4", Marca::no_disponible},
+        {"bandas|12month|4", Marca::no_disponible},
+        {"sopa_bandas|7day|150", Marca::no_disponible},
+        {"sopa_generos|12month|150", Marca::no_disponible},
+        {"col:bandas:3month", Marca::no_disponible},
+        {"bandas|1month|4", Marca::vacia},
+        {"sopa_generos|6month|150", Marca::vacia},
+        {"col:bandas:overall", Marca::vacia},
+        {"fil:bandas:32", Marca::vacia},
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(marca(s, *celda(c.clave), {}), c.esperada) << c.clave;
+    for (const auto& c : casos) EXPECT_EQ(marca(s, *celda(c.clave), {}), c.esperada) << c.clave;
     EXPECT_EQ(todas_disponibles(s).size(), 15u + 3u + 3u);
     EXPECT_EQ(todas_disponibles(lastfm()).size(), 81u);
 }
@@ -122,7 +129,7 @@ TEST(Rejilla, WithSpotifyTheArtistBlockTogglesOnlyItsFifteenAvailableLeaves) {
 
 TEST(Rejilla, AtBuildKeysWithoutACellOrNotPermittedAreDropped) {
     Config c = lastfm();
-    c["incluidos"] = {"bandas|7day|4", "bandas|7day|5", "curados", "tema|overall|3", 7,
+    c["incluidos"] = {"bandas|7day|4",           "bandas|7day|5",   "curados", "tema|overall|3", 7,
                       "sopa_bandas|overall|150", "discos|overall|1"};
     EXPECT_EQ(seleccion_de(c),
               (Seleccion{"bandas|7day|4", "discos|overall|1", "sopa_bandas|overall|150"}));
@@ -219,11 +226,11 @@ TEST_F(Ajustes_, MonitorChoice) {
         std::string texto;
         std::string esperado;
     } casos[] = {
-        {1, false, "", "todos"},                    // one monitor: no list, "todos"
-        {0, false, "", "todos"},                    // asking failed
+        {1, false, "", "todos"},  // one monitor: no list, "todos"
+        {0, false, "", "todos"},  // asking failed
         {3, true, opciones[2].first, "1"},
-        {3, true, "Monitor 9", "todos"},           // a text that matches no choice
-        {3, false, opciones[2].first, "todos"},    // list not built
+        {3, true, "Monitor 9", "todos"},         // a text that matches no choice
+        {3, false, opciones[2].first, "todos"},  // list not built
     };
     for (const auto& c : casos)
         EXPECT_EQ(donde_interrumpe(c.monitores, c.lista, c.texto, "en"), c.esperado)
@@ -249,7 +256,7 @@ TEST(EditorArea, PressesGrabTheNearestHandleTheAreaOrNothing) {
         {a[2] * kW + 3, a[3] * kH + 3, "se"},
         {a[0] * kW, a[1] * kH - 11, "no"},
         {(a[0] + a[2]) / 2 * kW, a[1] * kH + 2, "n"},
-        {a[2] * kW + 8, (a[1] + a[3]) / 2 * kH + 8, "e"},  // 11.3 px away
+        {a[2] * kW + 8, (a[1] + a[3]) / 2 * kH + 8, "e"},           // 11.3 px away
         {a[2] * kW + 9, (a[1] + a[3]) / 2 * kH + 9, std::nullopt},  // 12.7 px, outside the area
         {(a[0] + a[2]) / 2 * kW, (a[1] + a[3]) / 2 * kH, "mover"},
         {2, 2, std::nullopt},

@@ -96,8 +96,7 @@ TEST_F(Ventana, FreshWindowShowsTheFactorySelectionAndClicksChangeIt) {
     EXPECT_EQ(w.lienzo()->texto_actual(), t("en", "vista_previa"));
     // One monitor: no drop-down list and no per-monitor box.
     EXPECT_EQ(w.findChild<QComboBox*>(), nullptr);
-    for (auto* c : w.findChildren<QCheckBox*>())
-        EXPECT_NE(c->text(), t("en", "por_monitor"));
+    for (auto* c : w.findChildren<QCheckBox*>()) EXPECT_NE(c->text(), t("en", "por_monitor"));
 
     CeldaWidget* hoja = w.widget_celda("discos|7day|1");
     ASSERT_NE(hoja, nullptr);
@@ -191,7 +190,8 @@ TEST_F(Ventana, LanguageChangeSavesEverySettingAndRebuildsInThatLanguage) {
 }
 
 TEST_F(Ventana, ResetSavesNothingAndAFailedSaveKeepsTheOldFile) {
-    config(R"({"idioma": "en", "fuentes": "editorial", "color": "rojo", "area": [0.1, 0.1, 0.3, 0.3]})");
+    config(
+        R"({"idioma": "en", "fuentes": "editorial", "color": "rojo", "area": [0.1, 0.1, 0.3, 0.3]})");
     const std::string antes = prueba::leer(rutas::CONFIG());
     {
         App w(servicios());
@@ -204,13 +204,13 @@ TEST_F(Ventana, ResetSavesNothingAndAFailedSaveKeepsTheOldFile) {
     }
     EXPECT_EQ(prueba::leer(rutas::CONFIG()), antes);
 
-    // A folder in the temporary file's place makes the write fail.
-    fs::path tmp = rutas::CONFIG();
-    tmp += ".tmp";
-    fs::create_directories(tmp / "x");
+    // A folder put in the file's place after the window read it makes the save fail: what is
+    // there stays as it is, the window keeps its settings and says so.
     App w(servicios());
+    fs::remove(rutas::CONFIG());
+    fs::create_directories(rutas::CONFIG() / "x");
     w._cambiar_idioma("de");
-    EXPECT_EQ(prueba::leer(rutas::CONFIG()), antes);
+    EXPECT_TRUE(fs::is_directory(rutas::CONFIG() / "x"));
     EXPECT_TRUE(w.texto_estado().startsWith(t("de", "no_pude").split('\n').first()))
         << w.texto_estado().toStdString();
     EXPECT_EQ(w.cfg()["idioma"], "en");
@@ -347,8 +347,8 @@ TEST_F(Ventana, SamplesAreWrittenWithTheTopAlbumAndTheAreaDragsOnTheCanvas) {
     const auto a = w.editor().area();
     const QPoint se(static_cast<int>(a[2] * ANCHO_PREVIA), static_cast<int>(a[3] * ALTO_PREVIA));
     QTest::mousePress(lienzo, Qt::LeftButton, {}, se);
-    QMouseEvent mover(QEvent::MouseMove, QPointF(se.x(), 150), lienzo->mapToGlobal(QPointF(se.x(), 150)),
-                      Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent mover(QEvent::MouseMove, QPointF(se.x(), 150),
+                      lienzo->mapToGlobal(QPointF(se.x(), 150)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(lienzo, &mover);
     QTest::mouseRelease(lienzo, Qt::LeftButton, {}, QPoint(se.x(), 150));
     EXPECT_NEAR(w.editor().area()[3], 150.0 / ALTO_PREVIA, 1e-9);

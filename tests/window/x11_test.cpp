@@ -54,8 +54,8 @@ class VentanaX11 : public prueba::ConDatos {
             return std::optional<fs::path>();
         };
         s.top_disco = [](const Config&) {
-            return std::optional(std::make_pair(std::string("Cocteau Twins"),
-                                                std::string("Heaven or Las Vegas")));
+            return std::optional(
+                std::make_pair(std::string("Cocteau Twins"), std::string("Heaven or Las Vegas")));
         };
         // The sample search runs at once; its result waits in the queue.
         s.lanzar = [](std::function<void()> f) { f(); };

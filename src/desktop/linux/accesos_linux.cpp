@@ -12,7 +12,9 @@ namespace accesos {
 
 namespace {
 
-fs::path entrada_del_motor() { return xdg::config() / "autostart" / "fondalia-motor.desktop"; }
+fs::path entrada_del_motor() {
+    return xdg::config() / "autostart" / "fondalia-motor.desktop";
+}
 
 bool escribir(const fs::path& donde, unidades::Entrada e) {
     try {
@@ -44,15 +46,21 @@ bool borrar(const fs::path& p) {
 
 }  // namespace
 
-fs::path MENU_INICIO() { return xdg::datos() / "applications" / "fondalia.desktop"; }
-fs::path ARRANQUE() { return xdg::config() / "autostart" / "fondalia.desktop"; }
+fs::path MENU_INICIO() {
+    return xdg::datos() / "applications" / "fondalia.desktop";
+}
+fs::path ARRANQUE() {
+    return xdg::config() / "autostart" / "fondalia.desktop";
+}
 
 bool en_el_menu() {
     std::error_code ec;
     return fs::exists(MENU_INICIO(), ec);
 }
 
-bool poner_en_el_menu() { return escribir(MENU_INICIO(), de_la_ventana({})); }
+bool poner_en_el_menu() {
+    return escribir(MENU_INICIO(), de_la_ventana({}));
+}
 
 bool arranca_con_windows() {
     std::error_code ec;
@@ -63,7 +71,8 @@ bool arrancar_con_windows(bool si) {
     return si ? escribir(ARRANQUE(), de_la_ventana({"--bandeja"})) : borrar(ARRANQUE());
 }
 
-bool motor_al_iniciar(bool si, const fs::path& programa, const std::vector<std::string>& argumentos) {
+bool motor_al_iniciar(bool si, const fs::path& programa,
+                      const std::vector<std::string>& argumentos) {
     if (!si) return borrar(entrada_del_motor());
     unidades::Entrada e;
     e.nombre = "Fondalia (motor)";

@@ -22,13 +22,14 @@ namespace fs = std::filesystem;
 fs::path archivo() {
     const std::string nombre = std::string(NOMBRE) + ".lock";
     if (auto r = xdg::runtime()) return *r / nombre;
-    return fs::temp_directory_path() / (std::string(NOMBRE) + "-" + std::to_string(getuid()) + ".lock");
+    return fs::temp_directory_path() /
+           (std::string(NOMBRE) + "-" + std::to_string(getuid()) + ".lock");
 }
 
 int abrir(int modo) {
     int fd = open(archivo().c_str(), modo | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_uid != getuid() || !S_ISREG(st.st_mode)) {
         close(fd);
         errno = EPERM;
@@ -38,7 +39,7 @@ int abrir(int modo) {
 }
 
 struct flock todo_el_archivo(short tipo) {
-    struct flock l{};
+    struct flock l {};
     l.l_type = tipo;
     l.l_whence = SEEK_SET;
     l.l_start = 0;

@@ -18,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-fs::path archivo() { return rutas::de_datos("fondo_previo.json"); }
+fs::path archivo() {
+    return rutas::de_datos("fondo_previo.json");
+}
 
 std::string recortar(const std::string& s) {
     auto a = s.find_first_not_of(" \t\r\n");
@@ -98,11 +100,12 @@ void recordar() {
             const std::string valor = recortar(r.salida);
             if (r.estado != 0 || valor.empty()) continue;
             if (es_nuestro(valor)) return;  // ours already: the one from before is lost
-            guardadas.push_back({{"herramienta", c.herramienta}, {"lugar", c.lugar}, {"valor", valor}});
+            guardadas.push_back(
+                {{"herramienta", c.herramienta}, {"lugar", c.lugar}, {"valor", valor}});
         }
         if (guardadas.empty()) return;
-        xdg::escribir_atomico(archivo(),
-                              json{{"escritorio", sesion::nombre(tipo)}, {"claves", guardadas}}.dump(2));
+        xdg::escribir_atomico(
+            archivo(), json{{"escritorio", sesion::nombre(tipo)}, {"claves", guardadas}}.dump(2));
     } catch (const std::exception&) {
     }
 }
@@ -132,8 +135,7 @@ Devuelto devolver(int) {
                       std::to_string(r.estado) + (queja.empty() ? "" : " (" + queja + ")");
         }
     }
-    if (!quejas.empty())
-        return {quejas, "no pude devolver el fondo de antes (" + escritorio + ")"};
+    if (!quejas.empty()) return {quejas, "no pude devolver el fondo de antes (" + escritorio + ")"};
     f.close();
     std::error_code ec;
     fs::remove(archivo(), ec);

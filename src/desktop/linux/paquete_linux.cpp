@@ -4,8 +4,12 @@
 
 namespace paquete {
 
-bool EMPAQUETADA() { return false; }
+bool EMPAQUETADA() {
+    return false;
+}
 
-std::optional<std::string> nombre_completo() { return std::nullopt; }
+std::optional<std::string> nombre_completo() {
+    return std::nullopt;
+}
 
 }  // namespace paquete

@@ -37,7 +37,9 @@ bool termino(pid_t pid) {
 
 }  // namespace
 
-const char* MOTOR() { return "FondaliaMotor"; }
+const char* MOTOR() {
+    return "FondaliaMotor";
+}
 
 bool lanzar(const fs::path& programa, const std::vector<std::string>& argumentos) {
     // Everything the children need is built before fork: after it only async-signal-safe calls.
@@ -96,7 +98,7 @@ int parar(const fs::path& principal) {
         long pid = std::strtol(e->d_name, &fin, 10);
         if (!fin || *fin || pid <= 0 || pid == propio) continue;
         const std::string base = std::string("/proc/") + e->d_name;
-        struct stat st{};
+        struct stat st {};
         if (stat(base.c_str(), &st) != 0 || st.st_uid != getuid()) continue;
         const std::string crudo = leer(base + "/cmdline");
         std::vector<std::string> argv;
@@ -113,9 +115,11 @@ int parar(const fs::path& principal) {
         if (const auto borrado = exe.find(" (deleted)"); borrado != std::string::npos)
             exe.erase(borrado);
         bool servicio = false;
-        for (std::size_t i = 1; i < argv.size(); ++i) servicio = servicio || argv[i] == "--servicio";
+        for (std::size_t i = 1; i < argv.size(); ++i)
+            servicio = servicio || argv[i] == "--servicio";
         const bool es = exe == MOTOR() || (exe == nombre_principal && servicio);
-        if (es && kill(static_cast<pid_t>(pid), SIGKILL) == 0) parados.push_back(static_cast<pid_t>(pid));
+        if (es && kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+            parados.push_back(static_cast<pid_t>(pid));
     }
     closedir(d);
     // The lock goes with the process: wait (briefly) until they are gone, so that an install that
@@ -127,6 +131,8 @@ int parar(const fs::path& principal) {
     return static_cast<int>(parados.size());
 }
 
-void devolver_memoria() { malloc_trim(0); }
+void devolver_memoria() {
+    malloc_trim(0);
+}
 
 }  // namespace residentes

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "desktop/linux/proceso.hpp"
+#include "desktop/linux/sesion.hpp"
 #include "desktop/linux/unidades.hpp"
 #include "desktop/linux/xdg.hpp"
-#include "desktop/linux/sesion.hpp"
 #include "desktop/tarea.hpp"
 #include "foundation/rutas.hpp"
 
@@ -18,16 +18,20 @@ namespace tarea {
 
 namespace {
 
-fs::path carpeta() { return xdg::config() / "systemd" / "user"; }
+fs::path carpeta() {
+    return xdg::config() / "systemd" / "user";
+}
 
 // Session variables a pass needs to reach the desktop. The user manager hands them to every unit
 // it starts; GNOME, Plasma and Debian's X sessions import them at log-in themselves, the
 // autostart entry below does it for the desktops that do not.
-const char* const SESION[] = {"DISPLAY",        "WAYLAND_DISPLAY",          "XAUTHORITY",
-                              "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",     "XDG_SESSION_TYPE",
-                              "SWAYSOCK",       "DBUS_SESSION_BUS_ADDRESS"};
+const char* const SESION[] = {
+    "DISPLAY",         "WAYLAND_DISPLAY",  "XAUTHORITY", "XDG_CURRENT_DESKTOP",
+    "DESKTOP_SESSION", "XDG_SESSION_TYPE", "SWAYSOCK",   "DBUS_SESSION_BUS_ADDRESS"};
 
-fs::path entrada_de_sesion() { return xdg::config() / "autostart" / "fondalia-sesion.desktop"; }
+fs::path entrada_de_sesion() {
+    return xdg::config() / "autostart" / "fondalia-sesion.desktop";
+}
 
 std::string texto_de_sesion() {
     std::string exec = "systemctl --user import-environment";
@@ -37,7 +41,9 @@ std::string texto_de_sesion() {
            "Version=1.4\n"
            "Name=Fondalia (sesion)\n"
            "Comment=Da al motor de Fondalia la sesion grafica\n"
-           "Exec=" + exec + "\n"
+           "Exec=" +
+           exec +
+           "\n"
            "Terminal=false\n"
            "NoDisplay=true\n";
 }
@@ -48,7 +54,9 @@ proceso::Resultado systemctl(std::initializer_list<std::string> args) {
     return proceso::ejecutar(argv, 60);
 }
 
-Resultado de(const proceso::Resultado& r) { return {r.estado, r.salida, r.error}; }
+Resultado de(const proceso::Resultado& r) {
+    return {r.estado, r.salida, r.error};
+}
 
 void quitar_archivos() {
     std::error_code ec;
@@ -67,7 +75,9 @@ std::optional<std::string> leer(const fs::path& p) {
 
 }  // namespace
 
-bool disponible() { return systemctl({"show-environment"}).estado == 0; }
+bool disponible() {
+    return systemctl({"show-environment"}).estado == 0;
+}
 
 Resultado registrar(const fs::path& programa) {
     try {

@@ -27,11 +27,17 @@ fs::path home() {
 
 }  // namespace
 
-fs::path config() { return absoluta("XDG_CONFIG_HOME").value_or(home() / ".config"); }
+fs::path config() {
+    return absoluta("XDG_CONFIG_HOME").value_or(home() / ".config");
+}
 
-fs::path datos() { return absoluta("XDG_DATA_HOME").value_or(home() / ".local" / "share"); }
+fs::path datos() {
+    return absoluta("XDG_DATA_HOME").value_or(home() / ".local" / "share");
+}
 
-std::optional<fs::path> runtime() { return absoluta("XDG_RUNTIME_DIR"); }
+std::optional<fs::path> runtime() {
+    return absoluta("XDG_RUNTIME_DIR");
+}
 
 void escribir_atomico(const fs::path& archivo, const std::string& texto) {
     auto falla = [&](const std::string& que, int error) {

@@ -2,6 +2,7 @@
 // IPersistFile): the same properties the scripting shell's shortcut object sets, without
 // PowerShell, whose quoting is fragile and which policy may block.
 #include <windows.h>
+
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -77,25 +78,37 @@ bool borrar(const fs::path& p) {
 
 }  // namespace
 
-fs::path MENU_INICIO() { return programas() / L"Fondalia.lnk"; }
-fs::path ARRANQUE() { return programas() / L"Startup" / L"Fondalia.lnk"; }
+fs::path MENU_INICIO() {
+    return programas() / L"Fondalia.lnk";
+}
+fs::path ARRANQUE() {
+    return programas() / L"Startup" / L"Fondalia.lnk";
+}
 
 bool en_el_menu() {
     std::error_code ec;
     return fs::exists(MENU_INICIO(), ec);
 }
 
-bool poner_en_el_menu() { return escribir(MENU_INICIO(), L""); }
+bool poner_en_el_menu() {
+    return escribir(MENU_INICIO(), L"");
+}
 
 bool arranca_con_windows() {
     std::error_code ec;
     return fs::exists(ARRANQUE(), ec);
 }
 
-bool arrancar_con_windows(bool si) { return si ? escribir(ARRANQUE(), L"--bandeja") : borrar(ARRANQUE()); }
+bool arrancar_con_windows(bool si) {
+    return si ? escribir(ARRANQUE(), L"--bandeja") : borrar(ARRANQUE());
+}
 
 // The package's start-up task starts the resident engine at log-on.
-bool motor_al_iniciar(bool, const fs::path&, const std::vector<std::string>&) { return true; }
-bool motor_inicia_solo() { return false; }
+bool motor_al_iniciar(bool, const fs::path&, const std::vector<std::string>&) {
+    return true;
+}
+bool motor_inicia_solo() {
+    return false;
+}
 
 }  // namespace accesos

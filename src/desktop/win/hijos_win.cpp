@@ -14,21 +14,22 @@ namespace {
 // that inherited the pipe (the scheduler's helpers may) must not keep us reading for ever.
 class Lector {
   public:
-    explicit Lector(HANDLE h) : h_(h), hilo_([this] {
-          char bufer[4096];
-          for (;;) {
-              DWORD hay = 0;
-              if (!PeekNamedPipe(h_, nullptr, 0, nullptr, &hay, nullptr)) break;  // closed
-              if (hay == 0) {
-                  if (basta_) break;
-                  Sleep(10);
-                  continue;
+    explicit Lector(HANDLE h)
+        : h_(h), hilo_([this] {
+              char bufer[4096];
+              for (;;) {
+                  DWORD hay = 0;
+                  if (!PeekNamedPipe(h_, nullptr, 0, nullptr, &hay, nullptr)) break;  // closed
+                  if (hay == 0) {
+                      if (basta_) break;
+                      Sleep(10);
+                      continue;
+                  }
+                  DWORD leidos = 0;
+                  if (!ReadFile(h_, bufer, sizeof bufer, &leidos, nullptr) || leidos == 0) break;
+                  texto_.append(bufer, leidos);
               }
-              DWORD leidos = 0;
-              if (!ReadFile(h_, bufer, sizeof bufer, &leidos, nullptr) || leidos == 0) break;
-              texto_.append(bufer, leidos);
-          }
-      }) {}
+          }) {}
     std::string terminar() {
         basta_ = true;
         hilo_.join();
@@ -54,12 +55,14 @@ std::string decodificar(const std::string& bytes) {
         std::size_t inicio = static_cast<unsigned char>(bytes[0]) == 0xFF ? 2 : 0;
         std::wstring w((bytes.size() - inicio) / 2, L'\0');
         for (std::size_t i = 0; i < w.size(); ++i)
-            w[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[inicio + 2 * i]) |
-                                        (static_cast<unsigned char>(bytes[inicio + 2 * i + 1]) << 8));
+            w[i] =
+                static_cast<wchar_t>(static_cast<unsigned char>(bytes[inicio + 2 * i]) |
+                                     (static_cast<unsigned char>(bytes[inicio + 2 * i + 1]) << 8));
         return utf8(w);
     }
     const UINT pagina = GetConsoleOutputCP() ? GetConsoleOutputCP() : GetOEMCP();
-    int n = MultiByteToWideChar(pagina, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    int n =
+        MultiByteToWideChar(pagina, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(pagina, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
     return utf8(w);
@@ -139,7 +142,8 @@ Resultado ejecutar(const std::wstring& programa, const std::vector<std::wstring>
     if (!arranco) {
         salida.terminar();
         error.terminar();
-        throw NoCorrio("no pude ejecutar " + utf8(programa) + " (error " + std::to_string(fallo) + ")");
+        throw NoCorrio("no pude ejecutar " + utf8(programa) + " (error " + std::to_string(fallo) +
+                       ")");
     }
     const DWORD espera = WaitForSingleObject(proceso.hProcess, static_cast<DWORD>(segundos) * 1000);
     if (espera != WAIT_OBJECT_0) TerminateProcess(proceso.hProcess, 1);

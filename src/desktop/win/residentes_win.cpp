@@ -2,6 +2,7 @@
 // snapshot (executable names) and each candidate's command line read through the native process
 // query, then ended with TerminateProcess. No PowerShell: it can be blocked by policy.
 #include <windows.h>
+
 #include <malloc.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -58,7 +59,9 @@ bool igual_sin_mayusculas(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-const char* MOTOR() { return "FondaliaMotor.exe"; }
+const char* MOTOR() {
+    return "FondaliaMotor.exe";
+}
 
 bool lanzar(const fs::path& programa, const std::vector<std::string>& argumentos) {
     std::wstring linea = hijos::citar(programa.wstring());

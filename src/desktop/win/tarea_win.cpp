@@ -35,9 +35,9 @@ fs::path temporal_xml() {
     std::error_code ec;
     const fs::path carpeta = fs::temp_directory_path(ec);
     for (;;) {
-        const fs::path p = carpeta / ("fondalia-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                      std::to_string(GetTickCount64()) + "-" +
-                                      std::to_string(cuenta++) + ".xml");
+        const fs::path p =
+            carpeta / ("fondalia-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(GetTickCount64()) + "-" + std::to_string(cuenta++) + ".xml");
         if (!fs::exists(p, ec)) return p;
     }
 }
@@ -51,12 +51,13 @@ std::wstring comparable(const fs::path& p) {
 
 }  // namespace
 
-bool disponible() { return true; }
+bool disponible() {
+    return true;
+}
 
 Resultado registrar(const fs::path& programa) {
-    const std::string xml =
-        definicion(usuario(variable(L"USERDOMAIN"), variable(L"USERNAME")),
-                   hijos::utf8(programa.wstring()), "--una-vez");
+    const std::string xml = definicion(usuario(variable(L"USERDOMAIN"), variable(L"USERNAME")),
+                                       hijos::utf8(programa.wstring()), "--una-vez");
     const fs::path archivo = temporal_xml();
     Resultado r;
     {
@@ -72,7 +73,9 @@ Resultado registrar(const fs::path& programa) {
     return r;
 }
 
-bool activa() { return schtasks({L"/Query", L"/TN", hijos::ancho(NOMBRE)}).codigo == 0; }
+bool activa() {
+    return schtasks({L"/Query", L"/TN", hijos::ancho(NOMBRE)}).codigo == 0;
+}
 
 std::optional<std::string> comando() {
     const Resultado r = schtasks({L"/Query", L"/TN", hijos::ancho(NOMBRE), L"/XML"});
@@ -84,8 +87,12 @@ bool mismo_programa(const std::string& comando, const fs::path& programa) {
     return !comando.empty() && comparable(fs::path(hijos::ancho(comando))) == comparable(programa);
 }
 
-bool pasada_sin_sesion() { return false; }
+bool pasada_sin_sesion() {
+    return false;
+}
 
-Resultado borrar() { return schtasks({L"/Delete", L"/TN", hijos::ancho(NOMBRE), L"/F"}); }
+Resultado borrar() {
+    return schtasks({L"/Delete", L"/TN", hijos::ancho(NOMBRE), L"/F"});
+}
 
 }  // namespace tarea

@@ -68,16 +68,36 @@ const Curl& curl() {
 
 extern "C" {
 
-CURLcode curl_global_init(long flags) { return curl().global_init(flags); }
-CURL* curl_easy_init(void) { return curl().easy_init(); }
-void curl_easy_reset(CURL* h) { curl().easy_reset(h); }
-void curl_easy_cleanup(CURL* h) { curl().easy_cleanup(h); }
-CURLcode curl_easy_perform(CURL* h) { return curl().easy_perform(h); }
-const char* curl_easy_strerror(CURLcode c) { return curl().easy_strerror(c); }
-char* curl_easy_escape(CURL* h, const char* s, int n) { return curl().easy_escape(h, s, n); }
-void curl_free(void* p) { curl().free(p); }
-curl_slist* curl_slist_append(curl_slist* l, const char* s) { return curl().slist_append(l, s); }
-void curl_slist_free_all(curl_slist* l) { curl().slist_free_all(l); }
+CURLcode curl_global_init(long flags) {
+    return curl().global_init(flags);
+}
+CURL* curl_easy_init(void) {
+    return curl().easy_init();
+}
+void curl_easy_reset(CURL* h) {
+    curl().easy_reset(h);
+}
+void curl_easy_cleanup(CURL* h) {
+    curl().easy_cleanup(h);
+}
+CURLcode curl_easy_perform(CURL* h) {
+    return curl().easy_perform(h);
+}
+const char* curl_easy_strerror(CURLcode c) {
+    return curl().easy_strerror(c);
+}
+char* curl_easy_escape(CURL* h, const char* s, int n) {
+    return curl().easy_escape(h, s, n);
+}
+void curl_free(void* p) {
+    curl().free(p);
+}
+curl_slist* curl_slist_append(curl_slist* l, const char* s) {
+    return curl().slist_append(l, s);
+}
+void curl_slist_free_all(curl_slist* l) {
+    curl().slist_free_all(l);
+}
 
 // Every option takes exactly one argument, whose type follows from the option's number range.
 CURLcode curl_easy_setopt(CURL* h, CURLoption opcion, ...) {

@@ -4,6 +4,7 @@
 // The program doubles as its own child processes (see `hijo`). Prints one line per check; exit
 // status 1 when any fails.
 #include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -96,7 +97,8 @@ int main() {
     fs::create_directories(carpeta);
 
     // --- command-line quoting -------------------------------------------------------------
-    for (const std::wstring a : {L"", L"a b", L"dijo \"hola\"", L"C:\\x y\\", L"\\\\\"", L"\u00f1 &"}) {
+    for (const std::wstring a :
+         {L"", L"a b", L"dijo \"hola\"", L"C:\\x y\\", L"\\\\\"", L"\u00f1 &"}) {
         const std::wstring linea = L"p.exe " + hijos::citar(a);
         int n = 0;
         LPWSTR* v = CommandLineToArgvW(linea.c_str(), &n);
@@ -123,12 +125,13 @@ int main() {
     fs::copy_file(yo, programa);
     r = {};
     const tarea::Resultado t = tarea::registrar(programa);
-    comprobar(t.codigo == 0, "schtasks /Create /XML acepta la definicion (" + std::to_string(t.codigo) +
-                                 "): " + t.salida + t.error);
+    comprobar(t.codigo == 0, "schtasks /Create /XML acepta la definicion (" +
+                                 std::to_string(t.codigo) + "): " + t.salida + t.error);
     comprobar(tarea::activa(), "schtasks /Query encuentra la tarea");
     const auto comando = tarea::comando();
     if (comando)
-        comprobar(tarea::mismo_programa(*comando, programa), "el comando leido es el programa: " + *comando);
+        comprobar(tarea::mismo_programa(*comando, programa),
+                  "el comando leido es el programa: " + *comando);
     else
         std::printf("nota  schtasks /Query /XML no da la definicion aqui\n");
     comprobar(tarea::mismo_programa(hijos::utf8(L"C:/X/FONDALIA.EXE"), L"c:\\x\\fondalia.exe"),
@@ -144,25 +147,29 @@ int main() {
     Enlace e = leer_enlace(accesos::MENU_INICIO());
     comprobar(e.leido && fs::path(e.destino) == yo && e.argumentos.empty() &&
                   fs::path(e.carpeta) == yo.parent_path() && e.descripcion == L"Fondalia",
-              "acceso del menu: " + hijos::utf8(e.destino) + " [" + hijos::utf8(e.argumentos) + "] en " +
-                  hijos::utf8(e.carpeta));
+              "acceso del menu: " + hijos::utf8(e.destino) + " [" + hijos::utf8(e.argumentos) +
+                  "] en " + hijos::utf8(e.carpeta));
     comprobar(e.icono.empty(), "sin archivo de icono no hay icono");
-    comprobar(accesos::arrancar_con_windows(true) && accesos::arranca_con_windows(), "acceso de inicio");
+    comprobar(accesos::arrancar_con_windows(true) && accesos::arranca_con_windows(),
+              "acceso de inicio");
     e = leer_enlace(accesos::ARRANQUE());
     comprobar(e.leido && e.argumentos == L"--bandeja" && e.descripcion == L"Fondalia",
               "acceso de inicio con --bandeja");
-    comprobar(accesos::arrancar_con_windows(false) && !accesos::arranca_con_windows(), "inicio quitado");
+    comprobar(accesos::arrancar_con_windows(false) && !accesos::arranca_con_windows(),
+              "inicio quitado");
     comprobar(accesos::arrancar_con_windows(false), "quitar lo que no esta tambien sale bien");
 
     // --- resident processes ---------------------------------------------------------------
     const fs::path motor = carpeta / L"FondaliaMotor.exe";
     fs::copy_file(yo, motor);
     comprobar(residentes::lanzar(motor, {"--dormir"}), "lanzar FondaliaMotor.exe");
-    comprobar(residentes::lanzar(programa, {"--servicio", "--dormir"}), "lanzar Fondalia.exe --servicio");
+    comprobar(residentes::lanzar(programa, {"--servicio", "--dormir"}),
+              "lanzar Fondalia.exe --servicio");
     comprobar(residentes::lanzar(programa, {"--dormir"}), "lanzar Fondalia.exe sin --servicio");
     Sleep(1000);
     const int parados = residentes::parar(programa);
-    comprobar(parados == 2, "parar detiene los dos motores y deja el otro: " + std::to_string(parados));
+    comprobar(parados == 2,
+              "parar detiene los dos motores y deja el otro: " + std::to_string(parados));
     comprobar(residentes::parar(programa) == 0, "ya no queda ninguno");
     comprobar(!residentes::lanzar(carpeta / L"no existe.exe", {}), "lanzar lo que no existe falla");
 
