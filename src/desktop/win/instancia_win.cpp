@@ -4,19 +4,11 @@
 
 #include <windows.h>
 
+#include "desktop/win/ancho_win.hpp"
+
 namespace instancia {
 
-namespace {
-
-std::wstring ancho(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-}  // namespace
+using escritorio_win::ancho;
 
 bool reservar() {
     // Never closed: the system drops it with the process.

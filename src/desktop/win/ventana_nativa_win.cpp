@@ -3,19 +3,11 @@
 #include <shobjidl.h>
 #include <windows.h>
 
+#include "desktop/win/ancho_win.hpp"
+
 namespace ventana_nativa {
 
-namespace {
-
-std::wstring ancho(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-}  // namespace
+using escritorio_win::ancho;
 
 void fijar_identidad(const std::string& identidad) {
     SetCurrentProcessExplicitAppUserModelID(ancho(identidad).c_str());
