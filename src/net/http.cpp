@@ -72,15 +72,23 @@ double ahora_estable() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The request's time-out in milliseconds, cut to the thread's deadline.
-long tiempo_ms(double pedido_s) {
+// The request's time-out, cut to the thread's deadline; `del_plazo` says the deadline set it, so a
+// time-out then is the deadline's even when libcurl's timer fires a hair before our clock reaches it.
+struct TiempoPedido {
+    long ms;
+    bool del_plazo;
+};
+
+TiempoPedido tiempo_ms(double pedido_s) {
     double s = pedido_s;
+    bool del_plazo = false;
     if (plazo_hilo > 0) {
         const double queda = plazo_hilo - ahora_estable();
         if (queda <= 0) throw PlazoVencido();
+        del_plazo = queda < s;
         s = std::min(s, queda);
     }
-    return std::max(1L, static_cast<long>(s * 1000));
+    return {std::max(1L, static_cast<long>(s * 1000)), del_plazo};
 }
 
 std::string recortar(std::string s) {
@@ -126,9 +134,9 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.lista);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    const long ms = tiempo_ms(op.tiempo_s);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    const TiempoPedido tiempo = tiempo_ms(op.tiempo_s);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, tiempo.ms);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, tiempo.ms);
     // Addresses come from service replies: nothing but the web may be reached, redirects
     // included (no file://, no other protocol libcurl speaks).
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -153,7 +161,11 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
     if (cuerpo.excedido || res == CURLE_FILESIZE_EXCEEDED)
         throw ErrorDeRed("la respuesta pasa de " + std::to_string(op.limite_bytes >> 20) + " MB (" +
                          url + ")");
-    if (res == CURLE_OPERATION_TIMEDOUT && plazo_vencido()) throw PlazoVencido();
+    if (res == CURLE_OPERATION_TIMEDOUT && (tiempo.del_plazo || plazo_vencido())) {
+        // The deadline is spent from here on, even if our clock is a few milliseconds behind curl's.
+        plazo_hilo = std::min(plazo_hilo, ahora_estable());
+        throw PlazoVencido();
+    }
     if (res != CURLE_OK) {
         std::string detalle = error[0] ? error : curl_easy_strerror(res);
         throw ErrorDeRed(detalle + " (" + url + ")");
