@@ -12,6 +12,8 @@
 #include <typeinfo>
 
 #include "engine/instalacion.hpp"
+#include "foundation/claves.hpp"
+#include "foundation/json_archivo.hpp"
 #include "foundation/registro.hpp"
 
 namespace now_playing {
@@ -74,9 +76,18 @@ std::string traza(const std::exception& e) {
     return std::string(estado == 0 && legible ? legible.get() : crudo) + ": " + e.what();
 }
 
+// A dry run is how a user checks a new set-up: a Last.fm key that Last.fm will refuse is said
+// before anything else, instead of surfacing later as a service error.
+void avisar_clave(const Config& cfg) {
+    if (json_archivo::texto_de(cfg, "servicio") == "spotify") return;
+    const std::string aviso = claves::aviso_clave_lastfm(json_archivo::texto_de(cfg, "api_key"));
+    if (!aviso.empty()) registro::registrar(aviso);
+}
+
 int ejecutar(const std::string& orden) {
     const Config cfg = cargar_config();
     if (const auto estado = orden_de_vida(orden, cfg)) return *estado;
+    if (orden == "--probar") avisar_clave(cfg);
     una_vez(cfg, orden == "--probar");
     return 0;
 }

@@ -19,6 +19,10 @@ inline constexpr const char* LASTFM_PEDIR_CLAVE = "https://www.last.fm/api/accou
 // Whether `clave` can be a Last.fm API key: 32 hexadecimal characters, not the placeholder.
 bool lastfm_usable(std::string_view clave);
 
+// What a dry run says first when `clave` cannot be a Last.fm key (missing, the placeholder or
+// malformed): what is wrong and where to get one. Empty when the key looks usable.
+std::string aviso_clave_lastfm(std::string_view clave);
+
 // The text of a Last.fm error reply ("Last.fm <code>: <message>"); an invalid (10) or suspended
 // (26) key also says what to do about it.
 std::string error_lastfm(const std::string& codigo, const std::string& mensaje);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/now_playing.hpp"
+#include "foundation/claves.hpp"
 #include "foundation/rutas.hpp"
 #include "motor_prueba.hpp"
 
@@ -53,10 +54,53 @@ TEST_F(LineaDeComandos, OnePassSetsTheWallpaperAndExitsWithZero) {
 }
 
 TEST_F(LineaDeComandos, TheDryRunChangesNothing) {
+    prueba::escribir(rutas::CONFIG(), R"({"modo": "rotacion", "incluidos": ["tema|7day|1"],
+                                          "api_key": "0123456789ABCDEF0123456789abcdee"})");
     EXPECT_EQ(correr({"--probar"}), 0);
     EXPECT_THAT(log(), testing::ElementsAre("rotacion: tocaria cambiar (1 fondos marcados)"));
     EXPECT_THAT(escritorio.llamadas, IsEmpty());
     EXPECT_FALSE(fs::exists(rutas::ESTADO()));
+}
+
+// A key Last.fm will refuse is the first thing a dry run says, with where to get one; a Spotify
+// user needs none, and a one-off pass does not lecture.
+TEST_F(LineaDeComandos, TheDryRunSaysFirstWhenTheLastfmKeyCannotWork) {
+    const std::string sin_clave =
+        claves::lastfm_usable(claves::LASTFM) ? "" : "la clave de API de Last.fm es la de ejemplo";
+    struct Caso {
+        const char* extra;
+        std::string aviso;
+    };
+    const Caso casos[] = {
+        {"", sin_clave},
+        {R"(, "api_key": "")", sin_clave},  // an empty key is completed with the built-in one
+        {R"(, "api_key": "0123456789abcdef0123456789abcdef")",
+         "la clave de API de Last.fm es la de ejemplo"},
+        {R"(, "api_key": "TU_CLAVE_DE_API")", "la clave de API de Last.fm no tiene forma de clave"},
+        {R"(, "api_key": "TU_CLAVE_DE_API", "servicio": "spotify")", ""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.extra);
+        fs::remove(rutas::LOG());
+        prueba::escribir(
+            rutas::CONFIG(),
+            std::string(R"({"modo": "rotacion", "incluidos": ["tema|7day|1"])") + caso.extra + "}");
+        EXPECT_EQ(correr({"--probar"}), 0);
+        const auto mensajes = log();
+        ASSERT_FALSE(mensajes.empty());
+        EXPECT_EQ(mensajes.back(), "rotacion: tocaria cambiar (1 fondos marcados)");
+        if (caso.aviso.empty()) {
+            EXPECT_EQ(mensajes.size(), 1u);
+        } else {
+            ASSERT_EQ(mensajes.size(), 2u);
+            EXPECT_THAT(mensajes[0], HasSubstr(caso.aviso));
+            EXPECT_THAT(mensajes[0], HasSubstr("https://www.last.fm/api/account/create"));
+            EXPECT_THAT(mensajes[0], HasSubstr("\"api_key\" en config.json"));
+        }
+    }
+    fs::remove(rutas::LOG());
+    EXPECT_EQ(correr({"--una-vez"}), 0);
+    for (const auto& m : log()) EXPECT_THAT(m, testing::Not(HasSubstr("clave de API")));
 }
 
 // --instalar, --desinstalar and --servicio touch the user's scheduler, autostart folder and
