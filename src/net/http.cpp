@@ -73,7 +73,8 @@ double ahora_estable() {
 }
 
 // The request's time-out, cut to the thread's deadline; `del_plazo` says the deadline set it, so a
-// time-out then is the deadline's even when libcurl's timer fires a hair before our clock reaches it.
+// time-out then is the deadline's even when libcurl's timer fires a hair before our clock reaches
+// it.
 struct TiempoPedido {
     long ms;
     bool del_plazo;
@@ -162,7 +163,8 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
         throw ErrorDeRed("la respuesta pasa de " + std::to_string(op.limite_bytes >> 20) + " MB (" +
                          url + ")");
     if (res == CURLE_OPERATION_TIMEDOUT && (tiempo.del_plazo || plazo_vencido())) {
-        // The deadline is spent from here on, even if our clock is a few milliseconds behind curl's.
+        // The deadline is spent from here on, even if our clock is a few milliseconds behind
+        // curl's.
         plazo_hilo = std::min(plazo_hilo, ahora_estable());
         throw PlazoVencido();
     }
