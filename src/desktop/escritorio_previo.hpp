@@ -1,7 +1,7 @@
 // Giving the desktop back when the engine is removed. Windows: the slideshow script
 // "aplicar_presentacion.ps1" beside the executable switches Windows' own slideshow back on.
 // Linux: the wallpaper that was on before the engine first took the desktop over is put back,
-// where the desktop lets us read it (GNOME, Cinnamon, XFCE).
+// where the desktop lets us read it (GNOME, Cinnamon, XFCE, KDE Plasma, sway).
 #pragma once
 
 #include <string>

@@ -232,4 +232,8 @@ monitores::Plataforma plataforma(Opciones o) {
     return p;
 }
 
+fs::path ruta_para_sway(const fs::path& ruta) {
+    return para_sway(Opciones{}, ruta);
+}
+
 }  // namespace fondos_linux

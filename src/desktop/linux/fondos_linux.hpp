@@ -28,4 +28,8 @@ struct Opciones {
 
 monitores::Plataforma plataforma(Opciones o);
 
+// `ruta` itself when sway can take it as it is, else a plain-named link to it in the data
+// folder's "enlaces" (or the temporary folder). Raises when no link can be made.
+fs::path ruta_para_sway(const fs::path& ruta);
+
 }  // namespace fondos_linux
