@@ -27,18 +27,11 @@ trap terminar EXIT
 export WINEPREFIX="$PREFIJO" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/escritorio_windows_prueba.exe" 2>/dev/null
 env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/proteccion_windows_prueba.exe" 2>/dev/null
-# Engine life under Wine: three checks do not pass yet (the command read back by
-# schtasks /Query /XML, the task gone after /Delete, stopping resident engines by snapshot) and
-# are still being looked into; their lines are printed but do not fail the run.
-if ! env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/vida_windows_prueba.exe" 2>/dev/null; then
-  echo "windows_checks: vida_windows_prueba tiene comprobaciones pendientes bajo Wine (FALLO arriba)"
-fi
+# Engine life: what Wine lacks (schtasks /Query; another process's command line) is said in
+# "nota" lines and checked through what we hand to the system instead.
+env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/vida_windows_prueba.exe" 2>/dev/null
 # Windows of the window's life need a display: a virtual one, with the prefix's server restarted
 # so that its desktop process picks the X11 driver.
 wineserver -k 2>/dev/null || true
-# The second-start check of the window's mutex does not pass under Wine yet (being looked into):
-# printed, not failing the run.
-if ! xvfb-run -a env -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/ventana_windows_prueba.exe" 2>/dev/null; then
-  echo "windows_checks: ventana_windows_prueba tiene comprobaciones pendientes bajo Wine (FALLO arriba)"
-fi
+xvfb-run -a env -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/ventana_windows_prueba.exe" 2>/dev/null
 echo "windows_checks: bien"

@@ -13,6 +13,7 @@
 
 #include "desktop/residentes.hpp"
 #include "desktop/win/hijos_win.hpp"
+#include "desktop/win/residentes_win.hpp"
 
 namespace residentes {
 
@@ -28,7 +29,9 @@ struct Cadena {
 using Consulta = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
 constexpr int LINEA_DE_ORDENES = 60;
 
-std::optional<std::wstring> linea_de(HANDLE proceso) {
+}  // namespace
+
+std::optional<std::wstring> linea_de_ordenes(HANDLE proceso) {
     static const Consulta consulta = reinterpret_cast<Consulta>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
     if (!consulta) return std::nullopt;
@@ -41,6 +44,8 @@ std::optional<std::wstring> linea_de(HANDLE proceso) {
     if (!c->texto) return std::wstring();
     return std::wstring(c->texto, c->largo / sizeof(wchar_t));
 }
+
+namespace {
 
 bool lleva_servicio(const std::wstring& linea) {
     int n = 0;
@@ -58,6 +63,12 @@ bool igual_sin_mayusculas(const std::wstring& a, const std::wstring& b) {
 }
 
 }  // namespace
+
+bool es_residente(const std::wstring& exe, const std::optional<std::wstring>& linea,
+                  const std::wstring& principal) {
+    if (igual_sin_mayusculas(exe, hijos::ancho(MOTOR()))) return true;
+    return igual_sin_mayusculas(exe, principal) && linea && lleva_servicio(*linea);
+}
 
 const char* MOTOR() {
     return "FondaliaMotor.exe";
@@ -80,7 +91,6 @@ bool lanzar(const fs::path& programa, const std::vector<std::string>& argumentos
 }
 
 int parar(const fs::path& principal) {
-    const std::wstring motor = hijos::ancho(MOTOR());
     const std::wstring nombre = principal.filename().wstring();
     const DWORD propio = GetCurrentProcessId();
     HANDLE foto = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -91,17 +101,13 @@ int parar(const fs::path& principal) {
     for (BOOL hay = Process32FirstW(foto, &e); hay; hay = Process32NextW(foto, &e)) {
         if (e.th32ProcessID == propio) continue;
         const std::wstring exe = e.szExeFile;
-        const bool es_motor = igual_sin_mayusculas(exe, motor);
-        if (!es_motor && !igual_sin_mayusculas(exe, nombre)) continue;
+        // Names first: only these two are opened and asked for their command line.
+        if (!igual_sin_mayusculas(exe, hijos::ancho(MOTOR())) && !igual_sin_mayusculas(exe, nombre))
+            continue;
         HANDLE h = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
                                FALSE, e.th32ProcessID);
         if (!h) continue;
-        bool parar_este = es_motor;
-        if (!parar_este) {
-            const auto linea = linea_de(h);
-            parar_este = linea && lleva_servicio(*linea);
-        }
-        if (parar_este && TerminateProcess(h, 1)) {
+        if (es_residente(exe, linea_de_ordenes(h), nombre) && TerminateProcess(h, 1)) {
             ++parados;
             WaitForSingleObject(h, 3000);  // the lock goes when the process is gone
         }

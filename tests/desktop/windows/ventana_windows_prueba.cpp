@@ -1,5 +1,6 @@
-// Checks of the Windows side of the window's life: the one-window mutex (a second process is
-// refused), finding, restoring and raising a window by its title, and the icon file's two sizes
+// Checks of the Windows side of the window's life: the one-window mutex (a second start, while a
+// first process holds it with its window hidden in the tray, raises that window and ends with
+// status 0), finding, restoring and raising a window by its title, and the icon file's two sizes
 // sent to a window as its big and small icons. Run under Wine by scripts/windows_checks.sh.
 // Prints one line per check; exit status 1 when any fails.
 #include <windows.h>
@@ -77,8 +78,16 @@ int ancho_del_icono(HICON icono) {
     return bm.bmWidth;
 }
 
-// Runs this program again with `argumento` and returns its exit status.
-DWORD otra_vez(const char* argumento) {
+// Safety limit on waits for a child: only there so that a lost child cannot hang the run; every
+// wait ends on the child's own signal or exit long before.
+constexpr DWORD LIMITE = 180000;
+
+// The first start tells that it holds the mutex and shows its window through this event; this
+// one tells it to give up.
+const wchar_t* const LISTA = L"FondaliaPruebaPrimeraLista";
+const wchar_t* const BASTA = L"FondaliaPruebaPrimeraBasta";
+
+HANDLE lanzar(const char* argumento) {
     wchar_t propio[MAX_PATH];
     GetModuleFileNameW(nullptr, propio, MAX_PATH);
     std::wstring linea = L"\"" + std::wstring(propio) + L"\" ";
@@ -88,24 +97,87 @@ DWORD otra_vez(const char* argumento) {
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, linea.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
-        return 255;
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD estado = 255;
-    GetExitCodeProcess(pi.hProcess, &estado);
-    CloseHandle(pi.hProcess);
+        return nullptr;
     CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+// The exit status of a child, or 255 when it could not start or did not end.
+DWORD estado_de(HANDLE proceso) {
+    DWORD estado = 255;
+    if (proceso && WaitForSingleObject(proceso, LIMITE) == WAIT_OBJECT_0)
+        GetExitCodeProcess(proceso, &estado);
+    if (proceso) CloseHandle(proceso);
     return estado;
+}
+
+// Runs this program again with `argumento` and returns its exit status.
+DWORD otra_vez(const char* argumento) {
+    return estado_de(lanzar(argumento));
+}
+
+// A start as the program makes it: the one that gets the mutex would open the window (status 1
+// here); one that finds it taken raises the open window and ends with status 0.
+int segundo() {
+    if (instancia::reservar()) return 1;
+    instancia::traer_al_frente();
+    return 0;
+}
+
+// The first start: holds the mutex, its window titled as the program's, hidden and minimised as
+// in the tray. Says so through LISTA, then handles messages until another process has restored,
+// shown and raised the window (status 0) or BASTA comes (status 2; 6 when the window came back
+// but was not raised). Status 3: the mutex was taken.
+int primero() {
+    if (!instancia::reservar()) return 3;
+    WNDCLASSW clase{};
+    clase.lpfnWndProc = DefWindowProcW;
+    clase.hInstance = GetModuleHandleW(nullptr);
+    clase.lpszClassName = L"FondaliaPruebaPrimera";
+    RegisterClassW(&clase);
+    const std::string titulo = instancia::TITULO;
+    HWND h = CreateWindowExW(
+        0, clase.lpszClassName, std::wstring(titulo.begin(), titulo.end()).c_str(),
+        WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr, clase.hInstance, nullptr);
+    if (!h) return 4;
+    ShowWindow(h, SW_MINIMIZE);
+    ShowWindow(h, SW_HIDE);
+    HANDLE lista = OpenEventW(EVENT_MODIFY_STATE, FALSE, LISTA);
+    HANDLE basta = OpenEventW(SYNCHRONIZE, FALSE, BASTA);
+    if (!lista || !basta) return 5;
+    SetEvent(lista);
+    const auto de_vuelta = [h] { return IsWindowVisible(h) && !IsIconic(h); };
+    for (;;) {
+        if (de_vuelta() && GetForegroundWindow() == h) return 0;
+        if (MsgWaitForMultipleObjects(1, &basta, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0)
+            return de_vuelta() ? 6 : 2;
+        for (MSG m; PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&m);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The second start: refused while the first holds the mutex.
-    if (argc > 1 && std::string(argv[1]) == "--segundo") return instancia::reservar() ? 1 : 0;
+    const std::string modo = argc > 1 ? argv[1] : "";
+    if (modo == "--segundo") return segundo();
+    if (modo == "--primero") return primero();
 
     comprobar(otra_vez("--segundo") == 1, "with no window open the mutex is free");
-    comprobar(instancia::reservar(), "the first window takes the mutex");
-    comprobar(otra_vez("--segundo") == 0, "a second start finds the mutex taken");
+    HANDLE lista = CreateEventW(nullptr, TRUE, FALSE, LISTA);
+    HANDLE basta = CreateEventW(nullptr, TRUE, FALSE, BASTA);
+    HANDLE uno = lanzar("--primero");
+    const HANDLE esperas[] = {lista, uno};
+    comprobar(uno && WaitForMultipleObjects(2, esperas, FALSE, LIMITE) == WAIT_OBJECT_0,
+              "the first start holds the mutex with its window in the tray");
+    comprobar(otra_vez("--segundo") == 0, "a second start finds the mutex taken and ends with 0");
+    // The first start ends by itself once its window is back; BASTA only when it never comes.
+    if (uno && WaitForSingleObject(uno, LIMITE) != WAIT_OBJECT_0) SetEvent(basta);
+    const DWORD estado = estado_de(uno);
+    comprobar(estado == 0, "the second start restored, showed and raised the first one's window (" +
+                               std::to_string(estado) + ")");
+    comprobar(otra_vez("--segundo") == 1, "once the first window is gone the mutex is free again");
+    CloseHandle(lista);
+    CloseHandle(basta);
 
     comprobar(!instancia::traer_al_frente("Fondalia prueba sin ventana"),
               "no window with the title: nothing happens");
