@@ -53,10 +53,9 @@ void nota(Imagen& img, double x0, double y0, double a, double h) {
     imagen::elipse(img, cx - d / 2, cy - 0.42 * d, cx + d / 2, cy + 0.42 * d, tinta);
     const double w = std::max(1.0, 0.075 * a);
     const double tallo_izq = cx + d / 2 - w, tallo_der = cx + d / 2;
-    imagen::poligono(
-        img,
-        {{tallo_izq, y0 + 0.22 * h}, {tallo_der, y0 + 0.22 * h}, {tallo_der, cy}, {tallo_izq, cy}},
-        tinta);
+    // Whole pixels, cut toward zero as the shapes' boxes are.
+    imagen::rectangulo(img, static_cast<int>(tallo_izq), static_cast<int>(y0 + 0.22 * h),
+                       static_cast<int>(tallo_der), static_cast<int>(cy), tinta);
     imagen::poligono(img,
                      {{tallo_izq, y0 + 0.22 * h},
                       {x0 + 0.8 * a, y0 + 0.3 * h},

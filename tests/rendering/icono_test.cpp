@@ -1,7 +1,9 @@
 // The application icon: hand-set small sizes on whole pixels, the large drawing, and the files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "rendering/icono.hpp"
@@ -31,7 +33,43 @@ unsigned long u32(const std::string& s, std::size_t i) {
     return u16(s, i) | (u16(s, i + 2) << 16);
 }
 
+// Peak signal-to-noise ratio over the four channels with colour weighted by alpha, so that
+// the colour under a transparent pixel does not count. 99 for identical pictures.
+double psnr_premultiplicado(const Imagen& a, const Imagen& b) {
+    double suma = 0;
+    for (int y = 0; y < a.alto; ++y)
+        for (int x = 0; x < a.ancho; ++x) {
+            const auto* p = a.en(x, y);
+            const auto* q = b.en(x, y);
+            for (int k = 0; k < 3; ++k) {
+                const double d = p[k] * p[3] / 255.0 - q[k] * q[3] / 255.0;
+                suma += d * d;
+            }
+            suma += (p[3] - q[3]) * (p[3] - q[3]);
+        }
+    const double mse = suma / (4.0 * a.ancho * a.alto);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 }  // namespace
+
+// Reference drawings made once with Pillow (tests/tools/referencias_icono.py): the logo follows
+// its shapes' pixels, so the small sizes, where one pixel of a rounded corner or of the note is
+// a large share of the picture, stay close to them.
+TEST(IconoDibujo, CercaDelDibujoDeReferenciaEnCadaTamano) {
+    const auto carpeta = std::filesystem::path(FONDALIA_FIXTURES) / "icono";
+    for (int lado : {16, 18, 20, 24, 28, 32, 48, 64, 128}) {
+        SCOPED_TRACE(lado);
+        const Imagen referencia =
+            imagen::leer(carpeta / ("icono_" + std::to_string(lado) + ".png"));
+        const Imagen propio = icono::dibujar(lado);
+        ASSERT_EQ(referencia.ancho, lado);
+        ASSERT_EQ(referencia.modo, imagen::Modo::RGBA);
+        const double db = psnr_premultiplicado(propio, referencia);
+        RecordProperty("psnr_" + std::to_string(lado), std::to_string(db));
+        EXPECT_GE(db, lado < 40 ? 45.0 : 50.0);
+    }
+}
 
 TEST(IconoDibujo, DieciseisPixelesTeselasEnteras) {
     Imagen img = icono::dibujar(16);

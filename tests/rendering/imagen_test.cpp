@@ -194,6 +194,31 @@ TEST(ImagenDibujo, PieSliceCoversItsQuarterOnly) {
     EXPECT_EQ(p.en(2, 7)[0], 0);
 }
 
+// The same shapes drawn by Pillow (tests/tools/referencias_imagen.py): fractional boxes cut to
+// whole pixels, joined and pointed polygon corners, small and large corner radii, pixel for pixel.
+TEST(ImagenDibujo, ShapesKeepPillowsPixels) {
+    Imagen img = nueva(96, 64, Modo::L);
+    elipse(img, 3.7, 2.2, 30.9, 20.6, gris(200));
+    elipse(img, 34, 3, 36, 9, gris(180));
+    rectangulo_redondeado(img, 40, 2, 60, 14, 1, gris(160));
+    rectangulo_redondeado(img, 64, 2, 90, 20, 5, gris(140));
+    rectangulo_redondeado(img, 4, 24, 20, 30, 2, gris(120));
+    poligono(img, {{30.6, 24.2}, {50.2, 30.9}, {33.1, 44.8}}, gris(100));
+    poligono(img, {{55, 25}, {90, 28}, {70, 35}, {88, 58}, {58, 50}}, gris(220));
+    poligono(img, {{8.9, 40.3}, {24.4, 43.7}, {24.4, 50.1}, {8.9, 47.6}}, gris(240));
+    const Imagen esperada = leer(REFS / "formas.png");
+    ASSERT_EQ(esperada.ancho, img.ancho);
+    int distintos = 0;
+    for (int y = 0; y < img.alto; ++y)
+        for (int x = 0; x < img.ancho; ++x)
+            if (img.en(x, y)[0] != esperada.en(x, y)[0]) {
+                if (++distintos <= 8)
+                    ADD_FAILURE() << "(" << x << ", " << y << "): " << int(img.en(x, y)[0])
+                                  << " instead of " << int(esperada.en(x, y)[0]);
+            }
+    EXPECT_EQ(distintos, 0);
+}
+
 TEST(ImagenPixeles, BlendCompositeNoiseAndSum) {
     Imagen a = nueva(4, 1, Modo::RGB, rgb(200, 100, 0));
     mezclar_color(a, rgb(6, 7, 10), 0.72);

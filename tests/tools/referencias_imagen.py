@@ -4,7 +4,9 @@
 Uses Debian's python3-pil, whose resampling, blur and quantisation semantics our wallpapers
 follow. Writes a small deterministic input and, for it, the golden outputs:
 Lanczos reduction and enlargement, Gaussian blurs of radius 2, 22 and 58, and a 16-colour
-median cut (as an RGB image). Run from anywhere:
+median cut (as an RGB image); and a grey picture of filled shapes (ellipses, rounded rectangles,
+convex and concave polygons on fractional coordinates) whose pixels our drawing keeps. Run from
+anywhere:
 
     /usr/bin/python3 tests/tools/referencias_imagen.py tests/fixtures/imagen
 """
@@ -34,6 +36,21 @@ def entrada():
     return img
 
 
+def formas():
+    """Filled shapes in the order the drawing test draws them, each in its own grey."""
+    img = Image.new("L", (96, 64))
+    d = ImageDraw.Draw(img)
+    d.ellipse((3.7, 2.2, 30.9, 20.6), fill=200)
+    d.ellipse((34, 3, 36, 9), fill=180)
+    d.rounded_rectangle((40, 2, 60, 14), radius=1, fill=160)
+    d.rounded_rectangle((64, 2, 90, 20), radius=5, fill=140)
+    d.rounded_rectangle((4, 24, 20, 30), radius=2, fill=120)
+    d.polygon([(30.6, 24.2), (50.2, 30.9), (33.1, 44.8)], fill=100)
+    d.polygon([(55, 25), (90, 28), (70, 35), (88, 58), (58, 50)], fill=220)
+    d.polygon([(8.9, 40.3), (24.4, 43.7), (24.4, 50.1), (8.9, 47.6)], fill=240)
+    return img
+
+
 def main(carpeta):
     out = Path(carpeta)
     out.mkdir(parents=True, exist_ok=True)
@@ -44,6 +61,7 @@ def main(carpeta):
     for r in (2, 22, 58):
         img.filter(ImageFilter.GaussianBlur(r)).save(out / f"desenfoque_{r}.png")
     img.quantize(16, method=Image.MEDIANCUT).convert("RGB").save(out / "median_cut_16.png")
+    formas().save(out / "formas.png")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace imagen {
 
@@ -67,6 +68,126 @@ struct Redondeado {
     }
 };
 
+// Left offset of each row's span in the filled ellipse inscribed in the inclusive box of
+// a x b pixel steps (a + 1 columns, b + 1 rows), traced the way Pillow traces it so that our
+// drawings keep its pixels: one quarter of the curve is walked in doubled coordinates from
+// (a, b mod 2) to (a mod 2, b), each step taking whichever of up, up-left and left lands nearest
+// the curve, and every row keeps its widest point. Row i spans margen[i] .. a - margen[i].
+std::vector<int> margenes_elipse(int a, int b) {
+    std::vector<int> margen(static_cast<std::size_t>(b) + 1, a / 2);
+    const std::int64_t a2 = std::int64_t(a) * a, b2 = std::int64_t(b) * b, a2b2 = a2 * b2;
+    auto desvio = [&](std::int64_t x, std::int64_t y) {
+        const std::int64_t d = a2 * y * y + b2 * x * x - a2b2;
+        return d < 0 ? -d : d;
+    };
+    int cx = a, cy = b % 2;
+    for (;;) {
+        // The doubled row cy stands for the rows (b - cy) / 2 and (b + cy) / 2.
+        const int m = (a - cx) / 2;
+        for (int fila : {(b - cy) / 2, (b + cy) / 2})
+            margen[static_cast<std::size_t>(fila)] =
+                std::min(margen[static_cast<std::size_t>(fila)], m);
+        if (cx == a % 2 && cy == b) break;
+        int nx = cx, ny = cy + 2;
+        std::int64_t mejor = desvio(nx, ny);
+        if (cx > 1) {
+            if (const std::int64_t d = desvio(cx - 2, cy + 2); d < mejor)
+                nx = cx - 2, ny = cy + 2, mejor = d;
+            if (desvio(cx - 2, cy) < mejor) nx = cx - 2, ny = cy;
+        }
+        cx = nx;
+        cy = ny;
+    }
+    return margen;
+}
+
+// The integer box Pillow draws an ellipse in: coordinates cut toward zero.
+struct CajaEntera {
+    int x0, y0, x1, y1;
+    CajaEntera(double ax, double ay, double bx, double by)
+        : x0(static_cast<int>(ax)),
+          y0(static_cast<int>(ay)),
+          x1(static_cast<int>(bx)),
+          y1(static_cast<int>(by)) {}
+    bool vacia() const { return x1 < x0 || y1 < y0 || (x1 == x0 && y1 == y0); }
+};
+
+// One sloped edge of a polygon on whole pixels, with the single-precision slope it is scanned
+// with (the precision decides which pixel a crossing near a half rounds to).
+struct Borde {
+    int x0, y0, ymin, ymax;
+    float dx;
+    float en(int y) const { return static_cast<float>(y - y0) * dx + static_cast<float>(x0); }
+};
+
+// Nearest whole pixel, halves away from zero (the left end of a span) or toward it (the right).
+int redondear_arriba(float f) {
+    return static_cast<int>(f >= 0 ? std::floor(f + 0.5F) : -std::floor(std::fabs(f) + 0.5F));
+}
+int redondear_abajo(float f) {
+    return static_cast<int>(f >= 0 ? std::ceil(f - 0.5F) : -std::ceil(std::fabs(f) - 0.5F));
+}
+
+// Filled polygon with Pillow's scan rules, so that shapes keep its pixels: vertices cut to whole
+// pixels toward zero; flat edges drawn as they are; each row's crossings sorted and filled from
+// the left one rounded up to the right one rounded down; an edge's lower end counts twice except
+// on the last row; and where a sloped edge ends on an integer crossing shared with an earlier edge
+// leaning the same way, that earlier slot takes the nearer edge of the adjacent row instead, so
+// a sharp corner is not left one pixel short.
+void rellenar_poligono(Imagen& img, const std::vector<Punto>& puntos, const Color& c) {
+    std::vector<std::pair<int, int>> p;
+    for (const auto& [x, y] : puntos) p.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    if (p.back() != p.front()) p.push_back(p.front());
+    int ymin = img.alto - 1, ymax = 0;
+    std::vector<Borde> bordes;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+        const auto [xa, ya] = p[i];
+        const auto [xb, yb] = p[i + 1];
+        ymin = std::min({ymin, ya, yb});
+        ymax = std::max({ymax, ya, yb});
+        if (ya == yb) {
+            tramo(img, ya, std::min(xa, xb), std::max(xa, xb), c);
+            continue;
+        }
+        bordes.push_back({xa, ya, std::min(ya, yb), std::max(ya, yb),
+                          static_cast<float>(xb - xa) / static_cast<float>(yb - ya)});
+    }
+    ymin = std::max(ymin, 0);
+    ymax = std::min(ymax, img.alto);
+    // Kept across rows: the corner step may write a slot beyond this row's crossings.
+    std::vector<float> xx(2 * bordes.size() + 1, 0.0F);
+    for (int y = ymin; y <= ymax; ++y) {
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < bordes.size(); ++i) {
+            const Borde& b = bordes[i];
+            if (y < b.ymin || y > b.ymax) continue;
+            xx[j++] = b.en(y);
+            if (y == b.ymax && y < ymax) {
+                xx[j] = xx[j - 1];
+                ++j;
+            } else if (b.dx != 0 && std::round(xx[j - 1]) == xx[j - 1]) {
+                for (std::size_t k = 0; k < i; ++k) {
+                    const Borde& o = bordes[k];
+                    if ((b.dx > 0 && o.dx <= 0) || (b.dx < 0 && o.dx >= 0)) continue;
+                    const bool juntos =
+                        (y == b.ymin && y == o.ymin) || (y == b.ymax && y == o.ymax);
+                    if (!juntos || xx[j - 1] != o.en(y)) continue;
+                    const int fila = y == ymax ? y - 1 : y + 1;
+                    const float u = b.en(fila), v = o.en(fila);
+                    if (y == b.ymax)
+                        xx[k] = b.dx > 0 ? std::max(u, v) + 1 : std::min(u, v) - 1;
+                    else
+                        xx[k] = b.dx > 0 ? std::min(u, v) : std::max(u, v) + 1;
+                    break;
+                }
+            }
+        }
+        std::sort(xx.begin(), xx.begin() + static_cast<std::ptrdiff_t>(j));
+        for (std::size_t i = 1; i < j; i += 2)
+            tramo(img, y, redondear_arriba(xx[i - 1]), redondear_abajo(xx[i]), c);
+    }
+}
+
 }  // namespace
 
 void linea(Imagen& img, double x0, double y0, double x1, double y1, Color color, int ancho) {
@@ -124,11 +245,30 @@ void rectangulo(Imagen& img, int x0, int y0, int x1, int y1, std::optional<Color
 void rectangulo_redondeado(Imagen& img, int x0, int y0, int x1, int y1, int radio,
                            std::optional<Color> relleno, std::optional<Color> contorno, int ancho) {
     if (x1 < x0 || y1 < y0) return;
+    if (relleno) {
+        // Corners are quarters of the ellipse in a box of twice the radius; a radius that
+        // reaches across the shape joins its corners, down to a whole ellipse.
+        int d = std::max(0, 2 * radio);
+        const bool junto_x = d >= x1 - x0;
+        if (junto_x) d = x1 - x0;
+        const bool junto_y = d >= y1 - y0;
+        if (junto_y) d = y1 - y0;
+        if (junto_x && junto_y) {
+            elipse(img, x0, y0, x1, y1, relleno);
+        } else if (d == 0) {
+            rectangulo(img, x0, y0, x1, y1, relleno);
+        } else {
+            const std::vector<int> margen = margenes_elipse(d, d);
+            const int r = d / 2;
+            for (int y = y0; y <= y1; ++y) {
+                const int i = y < y0 + r ? y - y0 : y > y1 - r ? y - (y1 - d) : -1;
+                const int m = i < 0 ? 0 : margen[static_cast<std::size_t>(i)];
+                tramo(img, y, x0 + m, x1 - m, *relleno);
+            }
+        }
+    }
     radio = std::clamp(radio, 0, std::min(x1 - x0, y1 - y0) / 2);
     const Redondeado fuera{double(x0), double(y0), double(x1), double(y1), double(radio)};
-    if (relleno)
-        rellenar_si(img, x0, y0, x1, y1, *relleno,
-                    [&](int x, int y) { return fuera.contiene(x, y); });
     if (contorno && ancho > 0) {
         const Redondeado dentro{double(x0 + ancho), double(y0 + ancho), double(x1 - ancho),
                                 double(y1 - ancho), double(std::max(0, radio - ancho))};
@@ -139,20 +279,20 @@ void rectangulo_redondeado(Imagen& img, int x0, int y0, int x1, int y1, int radi
 
 void elipse(Imagen& img, double x0, double y0, double x1, double y1, std::optional<Color> relleno,
             std::optional<Color> contorno, int ancho) {
-    const Elipse fuera(x0, y0, x1, y1);
-    const int bx0 = static_cast<int>(std::floor(x0)), by0 = static_cast<int>(std::floor(y0));
-    const int bx1 = static_cast<int>(std::ceil(x1)), by1 = static_cast<int>(std::ceil(y1));
     if (relleno) {
-        // Row by row: the span of a row is solved directly (the vignette's ellipse is huge).
-        for (int y = std::max(by0, 0); y <= std::min(by1, img.alto - 1); ++y) {
-            const double v = (y - fuera.cy) / fuera.b;
-            if (v * v > 1 || fuera.a <= 0) continue;
-            const double m = fuera.a * std::sqrt(1 - v * v);
-            tramo(img, y, static_cast<int>(std::ceil(fuera.cx - m)),
-                  static_cast<int>(std::floor(fuera.cx + m)), *relleno);
+        const CajaEntera c(x0, y0, x1, y1);
+        if (!c.vacia()) {
+            const std::vector<int> margen = margenes_elipse(c.x1 - c.x0, c.y1 - c.y0);
+            for (int y = std::max(c.y0, 0); y <= std::min(c.y1, img.alto - 1); ++y) {
+                const int m = margen[static_cast<std::size_t>(y - c.y0)];
+                tramo(img, y, c.x0 + m, c.x1 - m, *relleno);
+            }
         }
     }
     if (contorno && ancho > 0) {
+        const int bx0 = static_cast<int>(std::floor(x0)), by0 = static_cast<int>(std::floor(y0));
+        const int bx1 = static_cast<int>(std::ceil(x1)), by1 = static_cast<int>(std::ceil(y1));
+        const Elipse fuera(x0, y0, x1, y1);
         const Elipse dentro(x0, y0, x1, y1, ancho);
         rellenar_si(img, bx0, by0, bx1, by1, *contorno,
                     [&](int x, int y) { return fuera.contiene(x, y) && !dentro.contiene(x, y); });
@@ -160,10 +300,15 @@ void elipse(Imagen& img, double x0, double y0, double x1, double y1, std::option
 }
 
 bool elipse_cubre(double x0, double y0, double x1, double y1, int ancho, int alto) {
-    // The ellipse is convex: holding the four corner pixels, it holds every pixel between them.
-    const Elipse e(x0, y0, x1, y1);
-    return ancho > 0 && alto > 0 && e.contiene(0, 0) && e.contiene(ancho - 1, 0) &&
-           e.contiene(0, alto - 1) && e.contiene(ancho - 1, alto - 1);
+    // Spans narrow away from the middle row: the image's first and last rows are the narrowest.
+    const CajaEntera c(x0, y0, x1, y1);
+    if (ancho <= 0 || alto <= 0 || c.vacia() || c.y0 > 0 || c.y1 < alto - 1) return false;
+    const std::vector<int> margen = margenes_elipse(c.x1 - c.x0, c.y1 - c.y0);
+    for (int y : {0, alto - 1}) {
+        const int m = margen[static_cast<std::size_t>(y - c.y0)];
+        if (c.x0 + m > 0 || c.x1 - m < ancho - 1) return false;
+    }
+    return true;
 }
 
 void sector(Imagen& img, double x0, double y0, double x1, double y1, double inicio, double fin,
@@ -204,31 +349,7 @@ void sector(Imagen& img, double x0, double y0, double x1, double y1, double inic
 void poligono(Imagen& img, const std::vector<Punto>& puntos, std::optional<Color> relleno,
               std::optional<Color> contorno, int ancho) {
     if (puntos.empty()) return;
-    if (relleno && puntos.size() >= 3) {
-        double ymin = puntos[0].second, ymax = ymin;
-        for (const auto& p : puntos)
-            ymin = std::min(ymin, p.second), ymax = std::max(ymax, p.second);
-        std::vector<double> cortes;
-        for (int y = std::max(0, static_cast<int>(std::ceil(ymin)));
-             y <= std::min<double>(img.alto - 1, ymax); ++y) {
-            cortes.clear();
-            for (std::size_t i = 0; i < puntos.size(); ++i) {
-                const auto& [xa, ya] = puntos[i];
-                const auto& [xb, yb] = puntos[(i + 1) % puntos.size()];
-                // Half-open in y so that a vertex shared by two edges counts once.
-                if ((ya <= y && yb > y) || (yb <= y && ya > y))
-                    cortes.push_back(xa + (y - ya) * (xb - xa) / (yb - ya));
-            }
-            std::sort(cortes.begin(), cortes.end());
-            for (std::size_t i = 0; i + 1 < cortes.size(); i += 2)
-                tramo(img, y, static_cast<int>(std::lround(cortes[i])),
-                      static_cast<int>(std::lround(cortes[i + 1])), *relleno);
-        }
-        // The edges belong to the shape too (bottom rows and vertices included).
-        std::vector<Punto> cerrado = puntos;
-        cerrado.push_back(puntos[0]);
-        lineas(img, cerrado, *relleno, 1);
-    }
+    if (relleno && puntos.size() >= 3) rellenar_poligono(img, puntos, *relleno);
     if (contorno && ancho > 0) {
         std::vector<Punto> cerrado = puntos;
         cerrado.push_back(puntos[0]);

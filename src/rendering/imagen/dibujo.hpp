@@ -28,7 +28,7 @@ void rectangulo_redondeado(Imagen& img, int x0, int y0, int x1, int y1, int radi
                            std::optional<Color> relleno,
                            std::optional<Color> contorno = std::nullopt, int ancho = 1);
 
-// Ellipse inscribed in the box.
+// Ellipse inscribed in the box (its corners cut to whole pixels), filled with Pillow's pixels.
 void elipse(Imagen& img, double x0, double y0, double x1, double y1, std::optional<Color> relleno,
             std::optional<Color> contorno = std::nullopt, int ancho = 1);
 // Whether the filled ellipse of that box covers every pixel of an ancho x alto image.
@@ -40,7 +40,8 @@ void sector(Imagen& img, double x0, double y0, double x1, double y1, double inic
             std::optional<Color> relleno, std::optional<Color> contorno = std::nullopt,
             int ancho = 1);
 
-// Polygon (even-odd fill of the pixels whose centre is inside, plus its edges).
+// Polygon, filled row by row between its edges' crossings as Pillow fills it (vertices cut to
+// whole pixels).
 void poligono(Imagen& img, const std::vector<Punto>& puntos, std::optional<Color> relleno,
               std::optional<Color> contorno = std::nullopt, int ancho = 1);
 
