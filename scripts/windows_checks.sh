@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows desktop layer with mingw-w64 (warnings are errors) and runs its
-# check program under Wine in a throw-away prefix, headless. Fails when either step fails.
+# Cross-builds the Windows desktop layer and the resident-engine executable with mingw-w64
+# (warnings are errors) and runs their check programs under Wine in a throw-away prefix. Fails
+# when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/proteccion_windows_prueba.
 # Engine life: what Wine lacks (schtasks /Query; another process's command line) is said in
 # "nota" lines and checked through what we hand to the system instead.
 env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/vida_windows_prueba.exe" 2>/dev/null
+# The resident-engine executable, FondaliaMotor.exe, run for real around a stand-in pass.
+env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/motor_windows_prueba.exe" 2>/dev/null
 # Windows of the window's life need a display: a virtual one, with the prefix's server restarted
 # so that its desktop process picks the X11 driver.
 wineserver -k 2>/dev/null || true

@@ -1,7 +1,5 @@
 #include "foundation/registro.hpp"
 
-#include <unicode/unistr.h>
-
 #include <ctime>
 #include <deque>
 #include <iostream>
@@ -38,13 +36,6 @@ std::string hora_local() {
     return texto;
 }
 
-// Invalid UTF-8 sequences become U+FFFD, so a damaged log stays readable text.
-std::string utf8_valido(const std::string& bytes) {
-    std::string limpio;
-    icu::UnicodeString::fromUTF8(bytes).toUTF8String(limpio);
-    return limpio;
-}
-
 // Keeps the last lines of an oversized log. The cut is written aside and renamed over the log,
 // so a link in the log's place is replaced, not its target cut; a failure leaves the file as it
 // was.
@@ -57,7 +48,7 @@ void recortar_si_hace_falta(const fs::path& log) {
     const std::optional<std::string> todo = archivos::leer_bytes(log);
     if (!todo) return;
     std::deque<std::string> lineas;
-    std::istringstream texto(utf8_valido(*todo));
+    std::istringstream texto(plataforma::utf8_valido(*todo));
     for (std::string linea; std::getline(texto, linea);) {
         if (!linea.empty() && linea.back() == '\r') linea.pop_back();
         lineas.push_back(std::move(linea));
@@ -91,7 +82,7 @@ void registrar(const std::string& mensaje) {
         std::call_once(una, plataforma::no_morir_por_la_salida);
         std::lock_guard<std::mutex> l(cerrojo());
         const std::string entrada = hora_local() + "  " + sin_secretos(mensaje) + '\n';
-        const std::string en_consola = utf8_valido(entrada);
+        const std::string en_consola = plataforma::utf8_valido(entrada);
         std::cout.write(en_consola.data(), static_cast<std::streamsize>(en_consola.size()));
         std::cout.flush();
         std::cout.clear();  // a closed or missing console must not leave it in a failed state

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace registro::plataforma {
@@ -15,5 +16,9 @@ void no_morir_por_la_salida();
 // interleave; creates the file owner-only. A symbolic link in the log's place is removed (never
 // followed) and a new file begins. False when it cannot.
 bool anexar(const std::filesystem::path& log, std::string_view bytes);
+
+// `bytes` with invalid UTF-8 sequences replaced by U+FFFD, so a damaged log stays readable text.
+// Windows: the system's converter; Linux: ICU.
+std::string utf8_valido(const std::string& bytes);
 
 }  // namespace registro::plataforma

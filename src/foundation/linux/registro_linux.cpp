@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,12 @@ bool anexar(const std::filesystem::path& log, std::string_view bytes) {
     } while (n < 0 && errno == EINTR);
     ::close(fd);
     return n == static_cast<ssize_t>(bytes.size());
+}
+
+std::string utf8_valido(const std::string& bytes) {
+    std::string limpio;
+    icu::UnicodeString::fromUTF8(bytes).toUTF8String(limpio);
+    return limpio;
 }
 
 }  // namespace registro::plataforma

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <cstdio>
 
 #include "foundation/registro_plataforma.hpp"
@@ -14,6 +16,19 @@ bool anexar(const std::filesystem::path& log, std::string_view bytes) {
     std::setvbuf(f, nullptr, _IONBF, 0);
     const bool bien = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && bien;
+}
+
+// Without MB_ERR_INVALID_CHARS the converter puts U+FFFD in place of each invalid sequence.
+std::string utf8_valido(const std::string& bytes) {
+    if (bytes.empty()) return "";
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring ancho(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), ancho.data(), n);
+    const int m = WideCharToMultiByte(CP_UTF8, 0, ancho.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string limpio(static_cast<std::size_t>(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, ancho.data(), n, limpio.data(), m, nullptr, nullptr);
+    return limpio;
 }
 
 }  // namespace registro::plataforma

@@ -1,0 +1,29 @@
+// The pass of the resident-engine executable built for the Wine checks. Debian has no mingw-w64
+// builds of curl, ICU, FreeType, HarfBuzz, libjpeg or libpng, so the real pass cannot be linked
+// here; everything around it (the executable's entry, the lock, the loop, the log) is the real
+// code. Each pass counts up the semaphore "FondaliaPruebaPasadas"; the second one raises, so that
+// the log shows a failing pass and the loop going on.
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "engine/configuracion.hpp"
+#include "engine/now_playing.hpp"
+
+namespace now_playing {
+
+Config cargar_config() {
+    return Config::object();
+}
+
+void una_vez(const Config&, bool) {
+    static int pasadas = 0;
+    ++pasadas;
+    if (HANDLE h = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, L"FondaliaPruebaPasadas")) {
+        ReleaseSemaphore(h, 1, nullptr);
+        CloseHandle(h);
+    }
+    if (pasadas == 2) throw std::runtime_error("pasada de prueba fallida");
+}
+
+}  // namespace now_playing
