@@ -58,8 +58,6 @@ const json& lista_de(const json& j, const char* clave) {
     return it != j.end() && it->is_array() ? *it : vacia;
 }
 
-}  // namespace
-
 // `_acceso`: the held token while it has more than 30 seconds left, else a renewed one.
 std::string _acceso(const Config& cfg) {
     Acceso& a = acceso_actual();
@@ -95,6 +93,13 @@ std::string _acceso(const Config& cfg) {
     return valor;
 }
 
+// `_pedir`: one Web API request with the current access token.
+json _pedir(const Config& cfg, const std::string& ruta, const http::Pares& consulta = {}) {
+    return red::pedir_api(ruta, consulta, _acceso(cfg));
+}
+
+}  // namespace
+
 void olvidar_acceso() {
     fijar_acceso("", 0);
 }
@@ -106,16 +111,13 @@ void fijar_acceso(const std::string& valor, double vence) {
     a.vence = vence;
 }
 
-// `_pedir`: one Web API request with the current access token.
-json _pedir(const Config& cfg, const std::string& ruta, const http::Pares& consulta = {}) {
-    return red::pedir_api(ruta, consulta, _acceso(cfg));
-}
-
 std::string rango(std::string_view periodo) {
     if (periodo == "1month") return "short_term";
     if (periodo == "overall") return "long_term";
     return "medium_term";
 }
+
+namespace {
 
 // `_artistas`: the user's top artists of the period, in Spotify's order.
 json _artistas(const Config& cfg, const std::string& periodo, int n) {
@@ -123,6 +125,8 @@ json _artistas(const Config& cfg, const std::string& periodo, int n) {
                     {{"time_range", rango(periodo)}, {"limit", std::to_string(std::min(n, TOPE))}});
     return lista_de(r, "items");
 }
+
+}  // namespace
 
 std::vector<ItemBanda> top_bandas(const Config& cfg, const std::string& periodo, int n) {
     std::vector<ItemBanda> salida;

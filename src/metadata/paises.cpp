@@ -67,8 +67,6 @@ struct Conteo {
     }
 };
 
-}  // namespace
-
 // One MusicBrainz request, paced, with up to three attempts.
 json _mb(const std::string& ruta, http::Pares consulta) {
     consulta.emplace_back("fmt", "json");
@@ -94,12 +92,16 @@ json _mb(const std::string& ruta, http::Pares consulta) {
     throw std::runtime_error(fallo);
 }
 
+}  // namespace
+
 std::string _limpiar(const std::string& nombre) {
     static const std::regex parentesis(R"(\s*\([^)]*\))");
     std::string r = texto::recortar_blancos(std::regex_replace(nombre, parentesis, ""));
     const auto it = ACORTAR.find(texto::sin_acentos(r));
     return it == ACORTAR.end() ? r : it->second;
 }
+
+namespace {
 
 // The country of a MusicBrainz artist: its ISO code, else an area of type Country; a city or
 // region never counts.
@@ -244,6 +246,8 @@ std::vector<std::string> _por_miembro(const std::string& id) {
     for (const auto& fila : conteo.filas) r.push_back(fila.first);
     return r;
 }
+
+}  // namespace
 
 std::string consulta(const char* plantilla, const std::string& q, const std::string& idioma) {
     return reemplazar(reemplazar(plantilla, "%(q)s", q), "%(i)s", idioma);
