@@ -2,16 +2,12 @@
 // unexpected failure.
 #include "engine/now_playing.hpp"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <optional>
-#include <typeinfo>
 
 #include "engine/instalacion.hpp"
+#include "engine/nombre_de_tipo.hpp"
 #include "foundation/claves.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/registro.hpp"
@@ -69,11 +65,7 @@ std::optional<Pedido> leer_argumentos(const std::vector<std::string>& argumentos
 
 // A C++ exception has no stack trace: the trace logged is its type and message.
 std::string traza(const std::exception& e) {
-    const char* crudo = typeid(e).name();
-    int estado = 0;
-    std::unique_ptr<char, void (*)(void*)> legible(
-        abi::__cxa_demangle(crudo, nullptr, nullptr, &estado), std::free);
-    return std::string(estado == 0 && legible ? legible.get() : crudo) + ": " + e.what();
+    return nombre_de_tipo(typeid(e)) + ": " + e.what();
 }
 
 // A dry run is how a user checks a new set-up: a Last.fm key that Last.fm will refuse is said

@@ -7,10 +7,9 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace spotify {
+#include "listening/spotify_escucha_plataforma.hpp"
 
-// Socket options of the listener, per platform (spotify_escucha_linux.cpp, _win.cpp).
-void opciones_de_socket(socket_t s);
+namespace spotify {
 
 struct Escucha::Estado {
     mutable std::mutex cerrojo;

@@ -1,6 +1,6 @@
 // The listener's socket on Linux: the address may be reused once a previous listener is gone
 // (TIME_WAIT), but a port that another socket is listening on still fails to bind.
-#include <httplib.h>
+#include "listening/spotify_escucha_plataforma.hpp"
 
 namespace spotify {
 

@@ -117,7 +117,7 @@ TEST_F(LineaDeComandos, AnUnexpectedErrorIsLoggedWithItsTraceAndExitsWithOne) {
     const auto mensajes = log();
     ASSERT_EQ(mensajes.size(), 2u);
     EXPECT_EQ(mensajes[0], "error inesperado:");
-    EXPECT_THAT(mensajes[1], HasSubstr("runtime_error: no pude poner el fondo"));
+    EXPECT_THAT(mensajes[1], HasSubstr("std::runtime_error: no pude poner el fondo"));
     EXPECT_FALSE(fs::exists(rutas::ESTADO()));
 }
 

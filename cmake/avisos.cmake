@@ -1,0 +1,24 @@
+# Warnings of our own code, per compiler. FONDALIA_WERROR turns them into errors (CI builds with it
+# on, so a warning never lands).
+option(FONDALIA_WERROR "Treat warnings in Fondalia's code as errors" OFF)
+
+if(MSVC)
+  add_compile_options(/W4)
+  if(FONDALIA_WERROR)
+    add_compile_options(/WX)
+  endif()
+else()
+  # A function defined outside an anonymous namespace must be declared in a header first, so a
+  # helper meant for one file cannot be exported by accident. GCC calls that check
+  # -Wmissing-declarations; Clang's flag of that name checks something else, and its
+  # -Wmissing-prototypes is the one that matches.
+  add_compile_options(-Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-Wmissing-prototypes)
+  else()
+    add_compile_options(-Wmissing-declarations)
+  endif()
+  if(FONDALIA_WERROR)
+    add_compile_options(-Werror)
+  endif()
+endif()
