@@ -146,7 +146,8 @@ std::string normalizar(std::string_view s);
 std::string nombre_archivo(std::string_view artista, std::string_view album);
 
 // Path of the cached cover for `clave` (cover cache folder, clave + ".jpg"); downloads `url`
-// when the file is missing or 8000 bytes or smaller. Raises on network or HTTP errors.
+// when the file is missing or 8000 bytes or smaller. Raises on network or HTTP errors, and
+// imagen::ErrorImagen when what arrived does not decode whole (nothing is cached then).
 std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave);
 
 // ---- The now-playing wallpaper ------------------------------------------------------------

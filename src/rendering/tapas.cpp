@@ -1,16 +1,17 @@
 // Names of covers and wallpapers, and the cover cache: the file a cache key names, and the
 // download that fills it. The only file of the composer that talks to the network.
-#include <fstream>
 #include <stdexcept>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "foundation/archivos.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "net/http.hpp"
 #include "rendering/generar_fondos.hpp"
+#include "rendering/imagen/codecs.hpp"
 
 namespace generar_fondos {
 
@@ -83,17 +84,20 @@ std::filesystem::path bajar_tapa(const std::string& url, const std::string& clav
     op.cabeceras = {{"User-Agent", http::AGENTE_DESCARGAS}};
     op.tiempo_s = 30;
     op.seguir_redirecciones = true;
+    op.limite_bytes = http::LIMITE_IMAGEN;
     const http::Respuesta r = http::get(url, {}, op);
     http::exigir_ok(r);
-    std::filesystem::create_directories(ruta.parent_path(), ec);
-    // Written beside and renamed, so that a failed write never leaves half a cover in place.
-    const std::filesystem::path tmp = ruta.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(r.cuerpo.data(), static_cast<std::streamsize>(r.cuerpo.size()));
-        if (!f) throw std::runtime_error("no se pudo escribir " + tmp.string());
+    // Kept only once it decodes whole within the pixel limit: a page served in its place, a
+    // file cut short (drawn half grey) or a header announcing a giant image would otherwise stay
+    // in the cache and break that album for good. A failed download is asked again next time.
+    try {
+        imagen::decodificar(r.cuerpo, /*entera=*/true);
+    } catch (const imagen::ErrorImagen& e) {
+        throw imagen::ErrorImagen("la tapa bajada no es una imagen entera (" +
+                                  std::string(e.what()) + "): " + url);
     }
-    std::filesystem::rename(tmp, ruta);
+    archivos::crear_carpetas(ruta.parent_path());
+    archivos::escribir(ruta, r.cuerpo);
     return ruta;
 }
 

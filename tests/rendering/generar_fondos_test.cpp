@@ -50,6 +50,18 @@ double luz(const Imagen& img, imagen::Caja c) {
     return maximo;
 }
 
+// A JPEG of noise, which compresses badly: well over 8000 bytes at 150 x 150.
+std::string jpeg_de_ruido(int lado = 150) {
+    Imagen img = imagen::nueva(lado, lado, Modo::RGB, imagen::gris(0));
+    std::uint32_t x = 12345;
+    for (int y = 0; y < lado; ++y)
+        for (int i = 0; i < lado * 3; ++i) {
+            x = x * 1664525u + 1013904223u;
+            img.fila(y)[i] = static_cast<std::uint8_t>(x >> 24);
+        }
+    return imagen::codificar_jpeg(img, 95);
+}
+
 std::filesystem::path guardar_tapa(const std::filesystem::path& carpeta, const Imagen& img) {
     const auto ruta = carpeta / "tapa.jpg";
     imagen::guardar_jpeg(img, ruta, 95);
@@ -228,7 +240,8 @@ TEST_F(Composer, FileNamesAndKeys) {
 
 TEST_F(Composer, CoverCacheTrustsOnlyFilesAbove8000Bytes) {
     prueba::ServicioFalso falso;
-    const std::string cuerpo(9000, 'j');
+    const std::string cuerpo = jpeg_de_ruido();
+    ASSERT_GT(cuerpo.size(), 9000u);
     falso.responder("/tapa.jpg", 200, cuerpo);
     falso.responder("/falla.jpg", 404, "no");
     const std::string url = falso.base() + "/tapa.jpg";
@@ -252,6 +265,39 @@ TEST_F(Composer, CoverCacheTrustsOnlyFilesAbove8000Bytes) {
     // A key can never leave the cover folder.
     const auto raro = gf::bajar_tapa(url, "../../fuera");
     EXPECT_EQ(raro.parent_path(), rutas::CACHE_TAPAS());
+}
+
+// What arrives must decode whole before it is kept: a page served with 200, a file cut short and
+// a header announcing a giant image each fail the download and leave nothing in the cache, so
+// the next pass asks again.
+TEST_F(Composer, ACoverThatDoesNotDecodeWholeIsAFailedDownloadAndNeverCached) {
+    const std::string jpeg = jpeg_de_ruido();
+    // The frame header (SOF0: marker, length, precision, height, width) says 60000 x 60000.
+    std::string gigante = jpeg;
+    const std::size_t sof = gigante.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (std::size_t i = sof + 5; i < sof + 9; ++i) gigante[i] = (i - sof) % 2 ? '\xEA' : '\x60';
+    struct Caso {
+        const char* clave;
+        std::string cuerpo;
+    };
+    const Caso casos[] = {
+        {"pagina", "<!doctype html><html><body>Not here</body></html>" + std::string(9000, ' ')},
+        {"cortada", jpeg.substr(0, jpeg.size() / 2)},
+        {"gigante", gigante},
+    };
+    prueba::ServicioFalso falso;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.clave);
+        falso.responder(std::string("/") + c.clave, 200, c.cuerpo);
+        EXPECT_THROW(gf::bajar_tapa(falso.base() + "/" + c.clave, c.clave), imagen::ErrorImagen);
+        EXPECT_FALSE(
+            std::filesystem::exists(rutas::CACHE_TAPAS() / (std::string(c.clave) + ".jpg")));
+        // Whole the next time: kept.
+        falso.responder(std::string("/") + c.clave + "/entera", 200, jpeg);
+        EXPECT_EQ(prueba::leer(gf::bajar_tapa(falso.base() + "/" + c.clave + "/entera", c.clave)),
+                  jpeg);
+    }
 }
 
 TEST_F(Composer, ComposesTheFactoryLayout) {
