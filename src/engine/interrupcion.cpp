@@ -130,6 +130,7 @@ std::optional<Actual> sonando(const Config& cfg) {
 }
 
 void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
+    const http::Plazo plazo(servicios::plazo_pasada_s());  // as for the rotation
     const Estado estado = leer_estado();
     registro::registrar("suena: " + actual.artista + " - " + actual.tema +
                         (actual.album.empty() ? "" : "  [" + actual.album + "]"));
@@ -137,7 +138,15 @@ void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
     const std::string clave = clave_de(actual);
     if (ya_puesto(estado, clave) || seco) return;
 
-    const auto ruta = fondo_de(actual.artista, actual.album, actual.tema, &cfg);
+    std::optional<fs::path> ruta;
+    try {
+        ruta = fondo_de(actual.artista, actual.album, actual.tema, &cfg);
+    } catch (const http::PlazoVencido& e) {
+        // What was looked up stays cached: the next pass goes on from there.
+        registro::registrar(std::string("    no pude armar el fondo (") + e.what() +
+                            "), dejo el fondo como esta");
+        return;
+    }
     if (!ruta) {
         registro::registrar("    no encontre tapa para ese disco, dejo el fondo como esta");
         return;

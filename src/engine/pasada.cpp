@@ -5,6 +5,8 @@
 #include "engine/now_playing.hpp"
 #include "engine/piezas.hpp"
 #include "foundation/registro.hpp"
+#include "net/http.hpp"
+#include "net/servicios.hpp"
 
 namespace now_playing {
 
@@ -18,6 +20,11 @@ std::string monitor_de(const Config& valor) {
 }  // namespace
 
 void una_vez(const Config& cfg, bool seco) {
+    // The whole pass, asking what plays included, ends well inside the ten minutes after which
+    // the scheduled task stops it: past the deadline every request fails at once, so the item
+    // or the now-playing wallpaper being made fails like any other failure.
+    const double plazo_s = servicios::plazo_pasada_s();
+    const http::Plazo plazo(plazo_s);
     if (cfg.value("modo", Config()) == "rotacion_interrumpida") {
         std::optional<Actual> actual;
         try {
@@ -29,7 +36,12 @@ void una_vez(const Config& cfg, bool seco) {
         }
         if (actual) {
             const std::string donde = monitor_de(cfg.value("interrumpir_en", Config("todos")));
-            if (donde != "todos") rotar(cfg, seco, donde);
+            if (donde != "todos") {
+                // The other monitors may use half of it: the playing track's wallpaper keeps
+                // the rest.
+                const http::Plazo mitad(plazo_s / 2);
+                rotar(cfg, seco, donde);
+            }
             piezas().interrumpir(cfg, *actual, seco);
             return;
         }

@@ -13,6 +13,8 @@
 #include "foundation/archivos.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
+#include "net/http.hpp"
+#include "net/servicios.hpp"
 
 namespace now_playing {
 
@@ -173,6 +175,10 @@ std::optional<fs::path> ruta_de_item(const Config& cfg, const std::string& item)
 }
 
 void rotar(const Config& cfg, bool seco, const std::optional<std::string>& salvo_monitor) {
+    // Bounded well inside the scheduled task's limit (within a pass, by the pass's own deadline,
+    // which is never lengthened): an item still waiting on the network at the deadline fails like
+    // any other, and what it fetched stays cached for the next pass.
+    const http::Plazo plazo(servicios::plazo_pasada_s());
     const Estado estado = leer_estado();
     const auto items = items_de_rotacion(cfg);
     if (items.empty()) {

@@ -133,6 +133,8 @@ nlohmann::json pedir_catalogo(const std::string& url, const http::Pares& consult
     http::Respuesta r;
     try {
         r = http::get(url, consulta, opciones(tiempo_s));
+    } catch (const http::PlazoVencido&) {
+        throw;  // out of time is no outage of the catalogue: the lookup ends here
     } catch (const std::exception& e) {
         throw CatalogoCaido(e.what());
     }

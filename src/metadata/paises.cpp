@@ -72,6 +72,8 @@ json _mb(const std::string& ruta, http::Pares consulta) {
     consulta.emplace_back("fmt", "json");
     std::string fallo;
     for (const double espera : ESPERAS) {
+        // Out of time, neither the pacing wait nor a retry and its wait: the pass ends now.
+        if (http::plazo_vencido()) throw http::PlazoVencido();
         reloj().esperar_turno();
         try {
             const http::Respuesta r = http::get(servicios::base("musicbrainz") + "/ws/2" + ruta,
@@ -84,6 +86,8 @@ json _mb(const std::string& ruta, http::Pares consulta) {
             json j = campos::leer(r.cuerpo);
             if (j.is_discarded()) throw std::runtime_error("respuesta no JSON de MusicBrainz");
             return j;
+        } catch (const http::PlazoVencido&) {
+            throw;
         } catch (const std::exception& ex) {
             fallo = ex.what();
         }
@@ -312,7 +316,8 @@ std::string de_la_banda(const std::string& artista,
         }
         texto_final = texto::mayusculas(texto_final);
 
-        if (!(texto_final.empty() && fallo)) {
+        // After the pass ran out of time the list may lack what was cut off: not kept.
+        if (!(texto_final.empty() && fallo) && !http::plazo_vencido()) {
             json_archivo::fusionar(ruta, nlohmann::json{{clave, texto_final}});
         }
         return texto_final;

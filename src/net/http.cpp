@@ -138,6 +138,10 @@ Respuesta realizar(CURL* c, const std::string& url, const Opciones& op) {
     const TiempoPedido tiempo = tiempo_ms(op.tiempo_s);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, tiempo.ms);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, tiempo.ms);
+    // A name lookup runs on a thread of its own that libcurl would otherwise wait for once the
+    // time-out has fired, for as long as the system resolver keeps trying (seconds per server and
+    // attempt): the time-out would be overshot by that much. The thread is left to finish alone.
+    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
     // Addresses come from service replies: nothing but the web may be reached, redirects
     // included (no file://, no other protocol libcurl speaks).
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -224,6 +228,11 @@ Plazo::~Plazo() {
 
 bool plazo_vencido() {
     return plazo_hilo > 0 && ahora_estable() >= plazo_hilo;
+}
+
+std::optional<double> plazo_restante() {
+    if (plazo_hilo <= 0) return std::nullopt;
+    return std::max(0.0, plazo_hilo - ahora_estable());
 }
 
 std::string Respuesta::cabecera(const std::string& nombre) const {

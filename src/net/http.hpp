@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -75,6 +76,9 @@ class Plazo {
 
 // True when the calling thread has a deadline and it has passed.
 bool plazo_vencido();
+
+// Seconds left before the calling thread's deadline (0 once it has passed); nothing without one.
+std::optional<double> plazo_restante();
 
 // GET base + "?" + encoded query. Never raises for an HTTP status; raises ErrorDeRed when no
 // reply arrived.

@@ -2,9 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/now_playing.hpp"
 #include "foundation/rutas.hpp"
 #include "motor_prueba.hpp"
+#include "net/http.hpp"
+#include "net/servicios.hpp"
 
 namespace {
 
@@ -49,6 +53,50 @@ TEST_F(Pasada, WithOneMonitorChosenTheOthersRotateBeforeTheInterruption) {
     EXPECT_FALSE(escritorio.fondos[0].empty());
     EXPECT_TRUE(escritorio.fondos[1].empty());
     EXPECT_FALSE(escritorio.fondos[2].empty());
+}
+
+// One deadline bounds the whole pass, asking what plays included. The other monitors' rotation
+// may use half of it, so the playing track's wallpaper always keeps the rest; a rotation alone
+// has all of it; nothing of it outlives the pass.
+TEST_F(Pasada, ThePassHasOneDeadlineOfWhichTheOtherMonitorsGetHalf) {
+    const double plazo = servicios::PLAZO_PASADA_S;
+    std::map<std::string, std::optional<double>> restante;
+    now_playing::Piezas p = now_playing::piezas();
+    p.sonando = [&, sonando = p.sonando](const Config& c) {
+        restante["sonando"] = http::plazo_restante();
+        return sonando(c);
+    };
+    p.generar = [&, generar = p.generar](const Config& c, const std::string& tipo,
+                                         const std::string& periodo, int cantidad) {
+        restante["rotacion"] = http::plazo_restante();
+        return generar(c, tipo, periodo, cantidad);
+    };
+    p.interrumpir = [&, interrumpir = p.interrumpir](const Config& c, const now_playing::Actual& a,
+                                                     bool seco) {
+        restante["interrumpir"] = http::plazo_restante();
+        interrumpir(c, a, seco);
+    };
+    now_playing::usar_piezas(p);
+
+    suena = tema;
+    una_vez(cfg("rotacion_interrumpida", "1"));
+    ASSERT_EQ(restante.size(), 3u);
+    for (const auto& [paso, s] : restante) ASSERT_TRUE(s) << paso;
+    EXPECT_LE(*restante["sonando"], plazo);
+    EXPECT_LE(*restante["rotacion"], plazo / 2);
+    EXPECT_GT(*restante["interrumpir"], plazo / 2);
+    EXPECT_FALSE(http::plazo_restante());
+
+    // Nothing playing: the rotation has the whole pass; a shorter deadline in servicios.json holds.
+    restante.clear();
+    prueba::escribir(rutas::de_datos("servicios.json"), R"({"plazo_pasada_s": 30})");
+    suena.reset();
+    reloj->avanzar(3600);
+    una_vez(cfg("rotacion_interrumpida"));
+    ASSERT_TRUE(restante["rotacion"]);
+    EXPECT_LE(*restante["rotacion"], 30);
+    EXPECT_GT(*restante["rotacion"], 15);
+    EXPECT_FALSE(http::plazo_restante());
 }
 
 TEST_F(Pasada, NothingPlayingOrRotationOnlyRotates) {

@@ -1,9 +1,12 @@
 #include "metadata/paises.hpp"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "comun.hpp"
+#include "net/http.hpp"
 
 namespace {
 
@@ -182,6 +185,28 @@ TEST_F(Paises, MusicBrainzCaidoTresIntentosYNadaGuardado) {
     const auto s = dormido();
     EXPECT_EQ(s, (std::vector<double>{2, 5, 10}));
     EXPECT_FALSE(cache().contains("es|sodastereo"));
+}
+
+// Once the pass has run out of time no member is asked, nothing is retried or waited for, and
+// the half-made answer is not stored.
+TEST_F(Paises, FueraDeTiempoNiReintentosNiEsperasYNadaGuardado) {
+    artista({{"id", "g"}, {"name", "Los Jaivas"}, {"type", "Group"}});
+    miembros("g", {miembro("m1"), miembro("m2"), miembro("m3")});
+    falso.en("/ws/2/artist/m1", [](const prueba::Peticion&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return prueba::Contestacion{200, R"({"country": "CL"})"};
+    });
+    falso.responder("/ws/2/artist/m2", 200, R"({"country": "AR"})");
+    falso.responder("/ws/2/artist/m3", 200, R"({"country": "CL"})");
+    {
+        const http::Plazo plazo(0.5);  // cut during the first member's request
+        paises::de_la_banda("Los Jaivas", "es");
+    }
+    EXPECT_EQ(falso.cuantas("/ws/2/artist/m1"), 1u);
+    EXPECT_EQ(falso.cuantas("/ws/2/artist/m2"), 0u);
+    EXPECT_EQ(falso.cuantas("/ws/2/artist/m3"), 0u);
+    for (double s : dormido()) EXPECT_LT(s, 2) << "a retry wait";
+    EXPECT_FALSE(cache().contains("es|losjaivas"));
 }
 
 // Wikidata fails: what the members give is kept; with nothing found, nothing is stored.
