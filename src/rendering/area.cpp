@@ -33,7 +33,10 @@ void aplicar_area(const Config& cfg) {
         if (!x.is_number()) return;
     const Area nueva{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(),
                      v[3].get<double>()};
-    if (nueva.x1 > nueva.x0 && nueva.y1 > nueva.y0) a = nueva;
+    // Off the canvas the layout is meaningless (a huge area ends every pass in an error, a
+    // large one takes seconds to lay out): only an area inside 0..1, not inverted, is used.
+    const bool dentro = nueva.x0 >= 0 && nueva.y0 >= 0 && nueva.x1 <= 1 && nueva.y1 <= 1;
+    if (dentro && nueva.x1 > nueva.x0 && nueva.y1 > nueva.y0) a = nueva;
 }
 
 AreaPx area_px() {

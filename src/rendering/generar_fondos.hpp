@@ -96,8 +96,9 @@ inline constexpr AreaPx AREA_REFERENCIA{435, 120, 2500, 1340};
 // The current content area.
 const Area& AREA();
 
-// Sets AREA from the record's "area": a list of four numbers with x1 > x0 and y1 > y0; anything
-// else (no key, wrong length, empty or inverted) means the factory area.
+// Sets AREA from the record's "area": a list of four numbers within 0..1 with x1 > x0 and
+// y1 > y0; anything else (no key, wrong length, empty, inverted or off the canvas) means the
+// factory area.
 void aplicar_area(const Config& cfg);
 // No record: the factory area.
 void aplicar_area();

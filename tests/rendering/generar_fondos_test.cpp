@@ -104,6 +104,8 @@ TEST_F(Composer, InvalidAreasMeanTheFactoryArea) {
         {0.1, 0.9, 0.9, 0.1},    // y inverted
         {0.1, "0.1", 0.9, 0.9},  // not a number
         "0.1,0.1,0.9,0.9",       // not a list
+        {-0.1, 0.0, 1.2, 1.0},   // off the canvas
+        {0, 0, 1e308, 1e308},   {-10, -10, 10, 10}, {0.0, 0.0, 1.0001, 1.0},
     };
     for (const auto& mala : malas) {
         gf::aplicar_area(con_area({0.0, 0.0, 1.0, 1.0}));
@@ -113,9 +115,6 @@ TEST_F(Composer, InvalidAreasMeanTheFactoryArea) {
     }
     gf::aplicar_area(Config::object());
     EXPECT_EQ(gf::AREA(), gf::AREA_DE_FABRICA);
-    // Values outside 0..1 are kept: the editor is what keeps them inside.
-    gf::aplicar_area(con_area({-0.1, 0.0, 1.2, 1.0}));
-    EXPECT_EQ(gf::AREA(), (gf::Area{-0.1, 0.0, 1.2, 1.0}));
 }
 
 TEST_F(Composer, TypefaceSetFollowsChoiceAndScript) {
