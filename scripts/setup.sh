@@ -22,7 +22,7 @@ PAQUETES=(
   g++-mingw-w64-x86-64 wine wine64
   # fonts for the typeface sets
   fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-open-sans fonts-roboto-slab
-  fonts-ebgaramond fonts-dejavu-core fonts-liberation2 fonts-lato
+  fonts-ebgaramond fonts-dejavu-core fonts-liberation2 fonts-lato fonts-noto-color-emoji
   # reference images and icon checks
   python3 python3-pil icoutils
 )

@@ -5,6 +5,7 @@
 
 #include "rendering/generar_fondos.hpp"
 #include "rendering/imagen/tipografia.hpp"
+#include "rendering/respaldo_sistema.hpp"
 
 namespace gf = generar_fondos;
 
@@ -36,6 +37,70 @@ TEST(RespaldoDeFuentes, UnTextoMezcladoConservaLaParteLatinaConLaFuentePropia) {
     // The Latin part measures the same alone and ahead of Japanese text.
     EXPECT_DOUBLE_EQ(f.avance("Sakura "), f.avance("Sakura 東京") - f.avance("東京"));
     EXPECT_EQ(f.avance(""), 0);
+}
+
+// The fallback for a bold line is a bold face: the fixed fallbacks' bold faces (CJK, Armenian)
+// and the system's choice at the font's weight (Thai, Devanagari, Ethiopic).
+TEST(RespaldoDeFuentes, UnaLineaEnNegritaCaeEnCarasNegritas) {
+    gf::aplicar_juego("segoe", "es");
+    struct Caso {
+        const gf::ArchivoFuente& archivo;
+        bool negrita;
+    };
+    for (const Caso& c : {Caso{gf::F_REG(), false}, Caso{gf::F_SEMI(), true}}) {
+        const imagen::Fuente f = gf::cargar_fuente(c.archivo, 40);
+        ASSERT_EQ(f.peso() >= imagen::PESO_NEGRITA, c.negrita) << f.peso();
+        for (const char* texto : {"ภาษาไทย", "東京事変", "Հայերեն", "हिन्दी", "ኢትዮጵያ"}) {
+            SCOPED_TRACE(std::string(texto) + (c.negrita ? " negrita" : " normal"));
+            const auto caras = f.caras(texto);
+            ASSERT_FALSE(caras.empty());
+            for (unsigned id : f.glifos(texto)) EXPECT_NE(id, 0u);
+            for (const auto& cara : caras) {
+                ASSERT_NE(cara, f.ruta());
+                const imagen::Fuente respaldo = imagen::Fuente::cargar(cara, 20);
+                EXPECT_EQ(respaldo.peso() >= imagen::PESO_NEGRITA, c.negrita)
+                    << cara << " " << respaldo.peso();
+            }
+        }
+    }
+}
+
+// Emoji and their sequences are one picture each from the system's colour face, scaled to
+// the line and drawn in their own colours; symbols shown as text stay text.
+TEST(RespaldoDeFuentes, LosEmojiSonDibujosEnColorDeLaCaraDeColor) {
+    gf::aplicar_juego("segoe", "es");
+    const auto color = gf::respaldo_del_sistema({0x1F600, 400, true});
+    ASSERT_TRUE(color) << "no colour emoji face installed (fonts-noto-color-emoji)";
+    const imagen::Fuente f = gf::cargar_fuente(gf::F_REG(), 48);
+    for (const char* emoji : {"😀", "👍🏽", "👩‍👩‍👧", "🇪🇸", "❤️", "1️⃣",
+                              "🏴󠁧󠁢󠁳󠁣󠁴󠁿"}) {
+        SCOPED_TRACE(emoji);
+        const auto ids = f.glifos(emoji);
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_NE(ids[0], 0u);
+        EXPECT_EQ(f.caras(emoji)[0], color->ruta);
+        EXPECT_NEAR(f.avance(emoji), 48, 48 * 0.4);
+        const imagen::Caja tinta = f.caja_tinta(emoji);
+        EXPECT_NEAR(tinta.alto(), 48, 48 * 0.4);
+        // Letter spacing goes between pictures, never inside a sequence.
+        EXPECT_DOUBLE_EQ(f.ancho_espaciado(emoji, 10), f.avance(emoji));
+    }
+    EXPECT_DOUBLE_EQ(f.ancho_espaciado("😀😀", 10), 2 * f.avance("😀") + 10);
+    EXPECT_NE(f.caras("♥")[0], color->ruta);
+    EXPECT_EQ(f.caras("Ana 😀")[0], f.ruta());
+
+    // Drawn white on a dark ground, the face is yellow: its own colours, not the text's.
+    imagen::Imagen img = imagen::nueva(120, 80, imagen::Modo::RGB, {20, 20, 30, 255});
+    f.dibujar(img, 10, 4, "😀", {255, 255, 255, 255});
+    int amarillos = 0, blancos = 0;
+    for (int y = 0; y < img.alto; ++y)
+        for (int x = 0; x < img.ancho; ++x) {
+            const auto* p = img.en(x, y);
+            amarillos += p[0] > 200 && p[1] > 150 && p[2] < 110;
+            blancos += p[0] > 240 && p[1] > 240 && p[2] > 240;
+        }
+    EXPECT_GT(amarillos, 600);
+    EXPECT_LT(blancos, amarillos / 4);
 }
 
 }  // namespace

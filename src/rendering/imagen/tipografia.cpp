@@ -4,16 +4,18 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
+
+#include "rendering/imagen/remuestreo.hpp"
 
 namespace imagen {
 
@@ -21,6 +23,8 @@ namespace {
 
 // Light hinting: glyphs snap vertically only, so runs keep their shapes at fractional x.
 constexpr FT_Int32 CARGA = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
+// Colour faces: their colour bitmaps or layers, as premultiplied BGRA.
+constexpr FT_Int32 CARGA_COLOR = FT_LOAD_DEFAULT | FT_LOAD_COLOR | FT_LOAD_TARGET_LIGHT;
 
 // One FreeType library for the process. Creating and destroying faces must be serialised;
 // work on distinct faces may run in parallel.
@@ -49,6 +53,12 @@ struct CaraFuente {
     FT_Face cara = nullptr;
     hb_font_t* hb = nullptr;
     int tam = 0;
+    std::filesystem::path ruta;
+    int peso = 400;  // OpenType weight class
+    // A colour face (emoji) draws pictures; a bitmap one comes in a fixed strike, scaled by
+    // `escala` to the size asked.
+    bool color = false;
+    double escala = 1;
     // The fallback faces at this size, loaded when a text first needs one, and the faces the
     // system search named, by file and index.
     std::mutex cerrojo_respaldos;
@@ -79,25 +89,50 @@ BuscarRespaldo& busqueda() {
     return b;
 }
 
-// The system's answer for each character asked, kept for the process.
-std::unordered_map<char32_t, std::optional<Respaldo>>& elegidos() {
-    static std::unordered_map<char32_t, std::optional<Respaldo>> m;
+// The system's answer for each request, kept for the process.
+std::map<PedidoRespaldo, std::optional<Respaldo>>& elegidos() {
+    static std::map<PedidoRespaldo, std::optional<Respaldo>> m;
     return m;
 }
 
-std::optional<Respaldo> respaldo_del_sistema(char32_t cp) {
+std::optional<Respaldo> respaldo_del_sistema(const PedidoRespaldo& pedido) {
     BuscarRespaldo buscar;
     {
         std::lock_guard<std::mutex> l(cerrojo_registro());
-        const auto it = elegidos().find(cp);
+        const auto it = elegidos().find(pedido);
         if (it != elegidos().end()) return it->second;
         buscar = busqueda();
     }
     std::optional<Respaldo> r;
-    if (buscar) r = buscar(cp);
+    if (buscar) r = buscar(pedido);
     std::lock_guard<std::mutex> l(cerrojo_registro());
-    elegidos().emplace(cp, r);
+    elegidos().emplace(pedido, r);
     return r;
+}
+
+// The weight class in the face's OS/2 table, else regular or bold by its style.
+int peso_de(FT_Face cara) {
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(cara, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
+        return os2->usWeightClass;
+    return (cara->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+}
+
+// A bitmap face's strike for a size: the smallest at least that tall, else the tallest.
+int estampa_para(FT_Face cara, int tam) {
+    int mejor = -1;
+    for (int i = 0; i < cara->num_fixed_sizes; ++i) {
+        const FT_Pos alto = cara->available_sizes[i].y_ppem;
+        if (mejor < 0) {
+            mejor = i;
+            continue;
+        }
+        const FT_Pos elegido = cara->available_sizes[mejor].y_ppem;
+        const bool cubre = alto >= tam * 64, cubria = elegido >= tam * 64;
+        if ((cubre && (!cubria || alto < elegido)) || (!cubre && !cubria && alto > elegido))
+            mejor = i;
+    }
+    return mejor;
 }
 
 std::shared_ptr<CaraFuente> abrir_cara(const std::filesystem::path& ruta, int tam, int indice) {
@@ -109,11 +144,22 @@ std::shared_ptr<CaraFuente> abrir_cara(const std::filesystem::path& ruta, int ta
             throw ErrorFuente("no se pudo cargar la fuente " + ruta.string());
         }
     }
-    if (FT_Set_Pixel_Sizes(c->cara, 0, static_cast<FT_UInt>(std::max(1, tam))))
-        throw ErrorFuente("tamano no disponible en la fuente " + ruta.string());
+    tam = std::max(1, tam);
+    if (FT_IS_SCALABLE(c->cara)) {
+        if (FT_Set_Pixel_Sizes(c->cara, 0, static_cast<FT_UInt>(tam)))
+            throw ErrorFuente("tamano no disponible en la fuente " + ruta.string());
+    } else {
+        const int estampa = estampa_para(c->cara, tam);
+        if (estampa < 0 || FT_Select_Size(c->cara, estampa))
+            throw ErrorFuente("tamano no disponible en la fuente " + ruta.string());
+        c->escala = tam * 64.0 / static_cast<double>(c->cara->available_sizes[estampa].y_ppem);
+    }
+    c->color = FT_HAS_COLOR(c->cara);
     c->hb = hb_ft_font_create_referenced(c->cara);
-    hb_ft_font_set_load_flags(c->hb, CARGA);
+    hb_ft_font_set_load_flags(c->hb, c->color ? CARGA_COLOR : CARGA);
     c->tam = tam;
+    c->ruta = ruta;
+    c->peso = peso_de(c->cara);
     return c;
 }
 
@@ -125,9 +171,12 @@ const std::vector<std::shared_ptr<CaraFuente>>& respaldos_de(CaraFuente& c) {
             std::lock_guard<std::mutex> r(cerrojo_registro());
             lista = registro_respaldos();
         }
+        const bool negrita = c.peso >= PESO_NEGRITA;
         for (const Respaldo& r : lista) {
             try {
-                c.respaldos.push_back(abrir_cara(r.ruta, c.tam, r.cara));
+                c.respaldos.push_back(negrita && !r.ruta_negrita.empty()
+                                          ? abrir_cara(r.ruta_negrita, c.tam, r.cara_negrita)
+                                          : abrir_cara(r.ruta, c.tam, r.cara));
             } catch (const ErrorFuente&) {
                 // A missing fallback only means those characters stay as the font draws them.
             }
@@ -141,9 +190,10 @@ bool tiene(const CaraFuente& c, char32_t cp) {
     return FT_Get_Char_Index(c.cara, cp) != 0;
 }
 
-// The face of the system search for `cp` at the size of `c`, opened once per font.
-const CaraFuente* cara_del_sistema(CaraFuente& c, char32_t cp) {
-    const std::optional<Respaldo> r = respaldo_del_sistema(cp);
+// The face of the system search for `cp` at the size and weight of `c` (a colour one with
+// `color`), opened once per font.
+const CaraFuente* cara_del_sistema(CaraFuente& c, char32_t cp, bool color = false) {
+    const std::optional<Respaldo> r = respaldo_del_sistema({cp, c.peso, color});
     if (!r) return nullptr;
     std::lock_guard<std::mutex> l(c.cerrojo_respaldos);
     auto& abierta = c.del_sistema[{r->ruta.string(), r->cara}];
@@ -154,6 +204,7 @@ const CaraFuente* cara_del_sistema(CaraFuente& c, char32_t cp) {
             return nullptr;
         }
     }
+    if (color && !abierta->color) return nullptr;
     return tiene(*abierta, cp) ? abierta.get() : nullptr;
 }
 
@@ -200,6 +251,23 @@ bool escritura_comun(UScriptCode s) {
     return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_INVALID_CODE;
 }
 
+// Whether the character at byte `i` (already read as `cp`, `despues` being the byte after it)
+// is shown as a picture: by default, or asked to be by the variation selector U+FE0F.
+bool pide_emoji(char32_t cp, std::string_view t, std::size_t despues) {
+    const bool selector = t.substr(despues, 3) == "\xEF\xB8\x8F";
+    if (cp < 0x2000 && !selector) return false;  // Latin text never asks
+    const auto c = static_cast<UChar32>(cp);
+    return u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
+           (selector && u_hasBinaryProperty(c, UCHAR_EMOJI));
+}
+
+// Characters that carry an emoji sequence on: the variation selector, the joiner, skin tones,
+// tag letters (subdivision flags) and the keycap.
+bool sigue_emoji(char32_t cp) {
+    return cp == 0xFE0F || cp == 0x200D || cp == 0x20E3 || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+           (cp >= 0xE0020 && cp <= 0xE007F);
+}
+
 // A stretch of one directional run drawn with one face in one script.
 struct Tramo {
     const CaraFuente* cara;
@@ -207,23 +275,37 @@ struct Tramo {
     UScriptCode escritura;
 };
 
-// Splits bytes [desde, hasta) into stretches: characters the font has stay with it; the others
-// go to the first fallback that has them, else to the face the system names. Blanks and
-// characters nobody has stay with the stretch before; so do digits and punctuation for the
-// script.
+// Splits bytes [desde, hasta) into stretches: emoji and their sequences go to the system's
+// colour face when there is one; other characters the font has stay with it; the others go to
+// the first fallback that has them, else to the face the system names. Blanks and characters
+// nobody has stay with the stretch before (unless it holds emoji); so do digits and punctuation
+// for the script.
 std::vector<Tramo> tramos(CaraFuente& c, std::string_view texto, std::size_t desde,
                           std::size_t hasta) {
     std::vector<Tramo> out;
     const CaraFuente* actual = &c;
     UScriptCode escritura = USCRIPT_COMMON;
     std::size_t inicio = desde;
+    char32_t previo = 0;
     for (std::size_t i = desde; i < hasta;) {
         const std::size_t antes = i;
         const char32_t cp = siguiente(texto, i);
-        const CaraFuente* elegida = actual;
-        if (cp > 0x20 && tiene(c, cp)) {
+        const bool en_emoji = actual->color && actual != &c;
+        const CaraFuente* emoji = nullptr;
+        // Selectors and joiners stay with the picture even where the face maps none: shaping
+        // hides them or joins the sequence into one glyph.
+        if (en_emoji && (sigue_emoji(cp) || (previo == 0x200D && tiene(*actual, cp))))
+            emoji = actual;
+        else if (pide_emoji(cp, texto, i))
+            emoji = cara_del_sistema(c, cp, true);
+        previo = cp;
+        const CaraFuente* base = en_emoji ? &c : actual;
+        const CaraFuente* elegida = base;
+        if (emoji) {
+            elegida = emoji;
+        } else if (cp > 0x20 && tiene(c, cp)) {
             elegida = &c;
-        } else if (cp > 0x20 && (actual == &c || !tiene(*actual, cp))) {
+        } else if (cp > 0x20 && (base == &c || !tiene(*base, cp))) {
             const CaraFuente* otra = nullptr;
             for (const auto& r : respaldos_de(c))
                 if (tiene(*r, cp)) {
@@ -311,7 +393,7 @@ std::vector<Corrida> corridas(std::string_view texto) {
 
 // A positioned glyph of a laid-out line, x and y in pixels from the line's origin (y up).
 struct Glifo {
-    FT_Face cara;
+    const CaraFuente* cara;
     unsigned id;
     double x, y;
 };
@@ -350,7 +432,8 @@ std::vector<Glifo> maquetar(CaraFuente& c, std::string_view texto, bool espaciad
                                      hb_script_from_string(uscript_getShortName(t.escritura), -1));
             hb_buffer_guess_segment_properties(buf);
             const bool ligada = escritura_ligada(t.escritura);
-            const bool sin_uniones = espaciado && !ligada;
+            // An emoji sequence is one picture only once the face has joined it.
+            const bool sin_uniones = espaciado && !ligada && !t.cara->color;
             hb_shape(t.cara->hb, buf, sin_uniones ? SIN_UNIONES : nullptr,
                      sin_uniones ? std::size(SIN_UNIONES) : 0);
             unsigned n = 0;
@@ -371,10 +454,11 @@ std::vector<Glifo> maquetar(CaraFuente& c, std::string_view texto, bool espaciad
                     grupo_letra = letra;
                     hay_grupo = true;
                 }
-                out.push_back({t.cara->cara, info[i].codepoint,
-                               (pluma + pos[i].x_offset) / 64.0 + huecos * ls,
-                               pos[i].y_offset / 64.0});
-                pluma += pos[i].x_advance;
+                const double e = t.cara->escala;
+                out.push_back({t.cara, info[i].codepoint,
+                               (pluma + pos[i].x_offset * e) / 64.0 + huecos * ls,
+                               pos[i].y_offset * e / 64.0});
+                pluma += std::lround(pos[i].x_advance * e);
             }
             hb_buffer_destroy(buf);
         }
@@ -383,38 +467,109 @@ std::vector<Glifo> maquetar(CaraFuente& c, std::string_view texto, bool espaciad
     return out;
 }
 
-// Renders each glyph at (x, baseline) and hands its coverage bitmap to `f`.
+// One rendered glyph: 8-bit coverage, or a colour picture (premultiplied RGBA) already scaled.
+struct Mapa {
+    int ancho, alto;
+    const FT_Bitmap* cobertura;
+    const Imagen* color;
+};
+
+// A colour bitmap (premultiplied BGRA) as premultiplied RGBA, scaled by `escala`.
+Imagen imagen_color(const FT_Bitmap& bm, double escala) {
+    Imagen img = sin_rellenar(static_cast<int>(bm.width), static_cast<int>(bm.rows), Modo::RGBA);
+    for (int y = 0; y < img.alto; ++y) {
+        const unsigned char* s = bm.buffer + static_cast<long>(y) * bm.pitch;
+        std::uint8_t* d = img.fila(y);
+        for (int x = 0; x < img.ancho; ++x, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+    }
+    if (escala == 1) return img;
+    // Premultiplied channels resample as they are; Lanczos may overshoot past the alpha.
+    img = redimensionar(img, std::max(1, static_cast<int>(std::lround(img.ancho * escala))),
+                        std::max(1, static_cast<int>(std::lround(img.alto * escala))));
+    for (int y = 0; y < img.alto; ++y) {
+        std::uint8_t* d = img.fila(y);
+        for (int x = 0; x < img.ancho; ++x, d += 4)
+            for (int k = 0; k < 3; ++k) d[k] = std::min(d[k], d[3]);
+    }
+    return img;
+}
+
+// Renders each glyph at (x, baseline) and hands its picture to `f` with its top-left pixel.
 template <class F>
 void recorrer(const std::vector<Glifo>& glifos, double x, double base, F&& f) {
     for (const Glifo& g : glifos) {
-        FT_Face cara = g.cara;
+        FT_Face cara = g.cara->cara;
         const double gx = x + g.x, gy = base - g.y;
         const double ix = std::floor(gx), iy = std::floor(gy);
-        if (FT_Load_Glyph(cara, g.id, CARGA)) continue;
+        if (FT_Load_Glyph(cara, g.id, g.cara->color ? CARGA_COLOR : CARGA)) continue;
         if (cara->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
             FT_Outline_Translate(&cara->glyph->outline, std::lround((gx - ix) * 64),
                                  -std::lround((gy - iy) * 64));
         if (FT_Render_Glyph(cara->glyph, FT_RENDER_MODE_NORMAL)) continue;
         const FT_Bitmap& bm = cara->glyph->bitmap;
-        if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || !bm.width || !bm.rows) continue;
-        f(static_cast<int>(ix) + cara->glyph->bitmap_left,
-          static_cast<int>(iy) - cara->glyph->bitmap_top, bm);
+        if (!bm.width || !bm.rows) continue;
+        if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            const double e = g.cara->escala;
+            const Imagen img = imagen_color(bm, e);
+            f(static_cast<int>(std::lround(gx + cara->glyph->bitmap_left * e)),
+              static_cast<int>(std::lround(gy - cara->glyph->bitmap_top * e)),
+              Mapa{img.ancho, img.alto, nullptr, &img});
+        } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            f(static_cast<int>(ix) + cara->glyph->bitmap_left,
+              static_cast<int>(iy) - cara->glyph->bitmap_top,
+              Mapa{static_cast<int>(bm.width), static_cast<int>(bm.rows), &bm, nullptr});
+        }
+    }
+}
+
+// "Over" of a premultiplied colour (r, g, b scaled by a) onto pixel p of `ch` channels: straight
+// alpha on RGBA; on RGB and L the colour blends in (L takes the coverage of the ink).
+void sobre(std::uint8_t* p, int ch, const double* premultiplicado, double a, Color tinta) {
+    if (a <= 0) return;
+    if (ch == 4) {
+        const double fb = p[3] / 255.0 * (1 - a), fo = a + fb;
+        for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<std::uint8_t>(
+                std::lround(std::clamp((premultiplicado[k] + p[k] * fb) / fo, 0.0, 255.0)));
+        p[3] = static_cast<std::uint8_t>(std::lround(fo * 255));
+    } else if (ch == 3) {
+        for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<std::uint8_t>(
+                std::lround(std::clamp(premultiplicado[k] + p[k] * (1 - a), 0.0, 255.0)));
+    } else {
+        p[0] = mezcla(tinta[0], p[0], static_cast<int>(std::lround(a * 255)));
     }
 }
 
 void pintar_glifos(Imagen& img, const std::vector<Glifo>& glifos, double x, double base,
                    Color color) {
     const int ch = img.canales();
-    recorrer(glifos, x, base, [&](int gx, int gy, const FT_Bitmap& bm) {
-        for (int fy = 0; fy < static_cast<int>(bm.rows); ++fy) {
+    recorrer(glifos, x, base, [&](int gx, int gy, const Mapa& m) {
+        for (int fy = 0; fy < m.alto; ++fy) {
             const int yy = gy + fy;
             if (yy < 0 || yy >= img.alto) continue;
-            const unsigned char* cob = bm.buffer + static_cast<long>(fy) * bm.pitch;
-            for (int fx = 0; fx < static_cast<int>(bm.width); ++fx) {
+            for (int fx = 0; fx < m.ancho; ++fx) {
                 const int xx = gx + fx;
-                if (xx < 0 || xx >= img.ancho || !cob[fx]) continue;
+                if (xx < 0 || xx >= img.ancho) continue;
                 std::uint8_t* p = img.en(xx, yy);
-                const int a = (cob[fx] * color[3] + 127) / 255;
+                if (m.color) {
+                    // The picture keeps its colours; the text colour's alpha fades it.
+                    const std::uint8_t* s = m.color->en(fx, fy);
+                    if (!s[3]) continue;
+                    const double f = color[3] / 255.0;
+                    const double pre[3] = {s[0] * f, s[1] * f, s[2] * f};
+                    sobre(p, ch, pre, s[3] / 255.0 * f, color);
+                    continue;
+                }
+                const unsigned char c =
+                    m.cobertura->buffer[static_cast<long>(fy) * m.cobertura->pitch + fx];
+                if (!c) continue;
+                const int a = (c * color[3] + 127) / 255;
                 if (ch == 4) {
                     // "Over" onto a possibly transparent layer, straight alpha.
                     const double fa = a / 255.0, fb = p[3] / 255.0 * (1 - fa), fo = fa + fb;
@@ -489,6 +644,10 @@ Fuente Fuente::cargar(const std::filesystem::path& ruta, int tam, int cara) {
     return f;
 }
 
+int Fuente::peso() const {
+    return cara_ft_->peso;
+}
+
 int Fuente::ascendente() const {
     return static_cast<int>((cara_ft_->cara->size->metrics.ascender + 32) >> 6);
 }
@@ -517,12 +676,19 @@ std::vector<unsigned> Fuente::glifos(std::string_view texto) const {
     return ids;
 }
 
+std::vector<std::filesystem::path> Fuente::caras(std::string_view texto) const {
+    std::vector<std::filesystem::path> out;
+    for (const Glifo& g : maquetar(*cara_ft_, texto, false, 0, nullptr))
+        out.push_back(g.cara->ruta);
+    return out;
+}
+
 Caja Fuente::caja_tinta(std::string_view texto) const {
     Caja c{0, 0, 0, 0};
     bool alguno = false;
     recorrer(maquetar(*cara_ft_, texto, false, 0, nullptr), 0, ascendente(),
-             [&](int x, int y, const FT_Bitmap& bm) {
-                 const Caja g{x, y, x + static_cast<int>(bm.width), y + static_cast<int>(bm.rows)};
+             [&](int x, int y, const Mapa& m) {
+                 const Caja g{x, y, x + m.ancho, y + m.alto};
                  c = alguno ? Caja{std::min(c.x0, g.x0), std::min(c.y0, g.y0), std::max(c.x1, g.x1),
                                    std::max(c.y1, g.y1)}
                             : g;

@@ -10,7 +10,9 @@
 // stretches of one face and one script, so Arabic letters join, marks sit on their bases and
 // Indic syllables form. Letter spacing goes between clusters (a base with its marks, a ligature,
 // a syllable), never inside a word of a joining script (Arabic, Syriac, the Indic scripts with a
-// head line...), where it would tear the word apart.
+// head line...), where it would tear the word apart. Emoji (characters shown as pictures, and
+// their sequences: skin tones, joined families, flags, keycaps) come from a colour face when the
+// system has one, its bitmaps scaled to the line.
 #pragma once
 
 #include <filesystem>
@@ -35,22 +37,39 @@ class ErrorFuente : public std::runtime_error {
 struct CaraFuente;  // FreeType face + HarfBuzz font (internal)
 
 // A face that draws the characters a font lacks (names in another script than the chosen
-// typefaces cover: a Japanese artist on a wallpaper in Spanish).
+// typefaces cover: a Japanese artist on a wallpaper in Spanish), and the bold face of its family
+// for bold text when there is one.
 struct Respaldo {
     std::filesystem::path ruta;
     int cara = 0;
+    std::filesystem::path ruta_negrita = {};
+    int cara_negrita = 0;
     bool operator==(const Respaldo&) const = default;
 };
+
+// Weights from this OpenType weight class up (semibold) take a fallback's bold face.
+inline constexpr int PESO_NEGRITA = 600;
 
 // The process-wide fallback faces, tried in order for each character the font has no glyph
 // for. Fonts loaded afterwards use them; a fallback that cannot be loaded is skipped.
 void fijar_respaldos(std::vector<Respaldo> respaldos);
 
+// What the system is asked for: a face holding `cp` as close as it has to the OpenType weight
+// class `peso` (400 regular, 700 bold); with `color`, a colour face that draws it as a picture
+// (emoji).
+struct PedidoRespaldo {
+    char32_t cp = 0;
+    int peso = 400;
+    bool color = false;
+    auto operator<=>(const PedidoRespaldo&) const = default;
+};
+
 // Asks the system for a face that has a character (the platform's own font fallback); nothing
 // when none has it.
-using BuscarRespaldo = std::function<std::optional<Respaldo>(char32_t)>;
-// The system search used for characters that neither the font nor the fixed fallbacks have.
-// Its answer for each character is kept for the life of the process.
+using BuscarRespaldo = std::function<std::optional<Respaldo>(const PedidoRespaldo&)>;
+// The system search used for characters that neither the font nor the fixed fallbacks have,
+// and for emoji, which are drawn from a colour face when the system has one. Its answer for
+// each request is kept for the life of the process.
 void fijar_busqueda_respaldo(BuscarRespaldo buscar);
 
 // A font file at one nominal pixel size. Cheap to copy (shared face). One font must not be used
@@ -61,6 +80,8 @@ class Fuente {
     static Fuente cargar(const std::filesystem::path& ruta, int tam, int cara = 0);
 
     int tam() const { return tam_; }
+    // OpenType weight class of the face (400 regular, 700 bold).
+    int peso() const;
     const std::filesystem::path& ruta() const { return ruta_; }
     int indice_cara() const { return cara_; }
     // Ascender and descender in pixels (descender is positive, below the baseline).
@@ -89,6 +110,8 @@ class Fuente {
 
     // Glyph ids that `texto` is drawn with, 0 being a missing glyph (a box), in visual order.
     std::vector<unsigned> glifos(std::string_view texto) const;
+    // The face each of those glyphs comes from: this font's file or a fallback's.
+    std::vector<std::filesystem::path> caras(std::string_view texto) const;
 
   private:
     std::shared_ptr<CaraFuente> cara_ft_;

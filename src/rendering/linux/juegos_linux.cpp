@@ -13,6 +13,7 @@ ArchivoFuente f(const char* ruta, int cara) {
 constexpr const char* OPEN = "/usr/share/fonts/truetype/open-sans/";
 constexpr const char* NOTO = "/usr/share/fonts/truetype/noto/";
 constexpr const char* SLAB = "/usr/share/fonts/opentype/roboto/slab/";
+constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* CJK_R = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr const char* CJK_B = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
 
@@ -40,8 +41,7 @@ const std::vector<JuegoNombrado>& JUEGOS() {
           en(NOTO, "NotoSans-CondensedMedium.ttf"), en(NOTO, "NotoSans-ExtraCondensedBlack.ttf")}},
         // Rockwell: slab serif (its italic by the slab-like DejaVu Serif Italic).
         {"editorial",
-         {en(SLAB, "RobotoSlab-Regular.otf"),
-          en("/usr/share/fonts/truetype/dejavu/", "DejaVuSerif-Italic.ttf"),
+         {en(SLAB, "RobotoSlab-Regular.otf"), en(DEJAVU, "DejaVuSerif-Italic.ttf"),
           en(SLAB, "RobotoSlab-Regular.otf"), en(SLAB, "RobotoSlab-Bold.otf")}},
     };
     return j;
@@ -55,11 +55,11 @@ const std::vector<JuegoNombrado>& POR_ESCRITURA() {
 
 const std::vector<imagen::Respaldo>& RESPALDOS() {
     // Noto CJK (every face holds kana, Hangul and Han; the Japanese one is taken), then wide
-    // general faces for other alphabets and symbols.
+    // general faces for other alphabets and symbols; each with its bold face for bold text.
     static const std::vector<imagen::Respaldo> r = {
-        {CJK_R, 0},
-        {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 0},
-        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
+        {CJK_R, 0, CJK_B, 0},
+        {en(NOTO, "NotoSans-Regular.ttf").ruta, 0, en(NOTO, "NotoSans-Bold.ttf").ruta, 0},
+        {en(DEJAVU, "DejaVuSans.ttf").ruta, 0, en(DEJAVU, "DejaVuSans-Bold.ttf").ruta, 0}};
     return r;
 }
 

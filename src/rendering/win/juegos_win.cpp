@@ -34,12 +34,14 @@ const std::vector<JuegoNombrado>& POR_ESCRITURA() {
 }
 
 const std::vector<imagen::Respaldo>& RESPALDOS() {
-    // Japanese, Korean and Chinese faces, then the symbol and general faces.
-    static const std::vector<imagen::Respaldo> r = {{f("YuGothR.ttc").ruta, 0},
-                                                    {f("malgun.ttf").ruta, 0},
-                                                    {f("msyh.ttc").ruta, 0},
-                                                    {f("seguisym.ttf").ruta, 0},
-                                                    {f("segoeui.ttf").ruta, 0}};
+    // Japanese, Korean and Chinese faces, then the symbol and general faces, each with its
+    // family's bold face where it has one.
+    static const std::vector<imagen::Respaldo> r = {
+        {f("YuGothR.ttc").ruta, 0, f("YuGothB.ttc").ruta, 0},
+        {f("malgun.ttf").ruta, 0, f("malgunbd.ttf").ruta, 0},
+        {f("msyh.ttc").ruta, 0, f("msyhbd.ttc").ruta, 0},
+        {f("seguisym.ttf").ruta, 0},
+        {f("segoeui.ttf").ruta, 0, f("segoeuib.ttf").ruta, 0}};
     return r;
 }
 

@@ -1,5 +1,5 @@
-// The system's font fallback on Windows: DirectWrite's own fallback maps the character to an
-// installed font, whose local file is handed back.
+// The system's font fallback on Windows: DirectWrite's own fallback maps the character, at the
+// weight asked, to an installed font, whose local file is handed back.
 #include <windows.h>
 
 #include <dwrite_2.h>
@@ -81,7 +81,9 @@ std::wstring utf16(char32_t cp) {
 
 }  // namespace
 
-std::optional<imagen::Respaldo> respaldo_del_sistema(char32_t cp) {
+std::optional<imagen::Respaldo> respaldo_del_sistema(const imagen::PedidoRespaldo& pedido) {
+    // DirectWrite's own fallback already maps emoji to the colour emoji face.
+    const char32_t cp = pedido.cp;
     Com<IDWriteFactory2> fabrica;
     if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory2),
                                    reinterpret_cast<IUnknown**>(&fabrica))))
@@ -93,9 +95,9 @@ std::optional<imagen::Respaldo> respaldo_del_sistema(char32_t cp) {
     FLOAT escala = 1;
     Com<IDWriteFont> fuente;
     const UINT32 total = cp > 0xFFFF ? 2 : 1;
-    if (FAILED(respaldo->MapCharacters(&texto, 0, total, nullptr, nullptr,
-                                       DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                       DWRITE_FONT_STRETCH_NORMAL, &largo, &fuente, &escala)) ||
+    if (FAILED(respaldo->MapCharacters(
+            &texto, 0, total, nullptr, nullptr, static_cast<DWRITE_FONT_WEIGHT>(pedido.peso),
+            DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, &largo, &fuente, &escala)) ||
         !fuente)
         return std::nullopt;
     Com<IDWriteFontFace> cara;
