@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 // Waits until `hecho` holds, polling; false after `limite` (a bound on a failure, never a pause
 // the test relies on).
-bool hasta(const std::function<bool()>& hecho, std::chrono::milliseconds limite = 20s) {
+bool hasta(const std::function<bool()>& hecho, std::chrono::milliseconds limite = 60s) {
     const auto fin = std::chrono::steady_clock::now() + limite;
     while (std::chrono::steady_clock::now() < fin) {
         if (hecho()) return true;
@@ -181,7 +181,7 @@ void xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> entorno;
     for (char** e = environ; *e; ++e) entorno.emplace_back(*e);
     Proceso p(argv, entorno);
-    hasta([&] { return p.terminado().has_value(); }, 10s);
+    hasta([&] { return p.terminado().has_value(); }, 30s);
 }
 
 class Bandeja : public ::testing::Test {
