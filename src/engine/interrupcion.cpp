@@ -5,11 +5,11 @@
 
 #include "desktop/monitores.hpp"
 #include "engine/estado.hpp"
-#include "engine/reloj.hpp"
 #include "foundation/archivos.hpp"
 #include "foundation/claves.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/registro.hpp"
+#include "foundation/reloj.hpp"
 #include "foundation/texto.hpp"
 #include "listening/datos.hpp"
 #include "net/http.hpp"
@@ -170,7 +170,7 @@ void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
     guardar_estado({{"ultima_clave", clave},
                     {"ultima_ruta", archivos::texto_de(*ruta)},
                     {"modo", "ahora"},
-                    {"ultimo_cambio", Reloj::ahora()}});
+                    {"ultimo_cambio", reloj::ahora()}});
 }
 
 }  // namespace now_playing

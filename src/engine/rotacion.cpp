@@ -9,9 +9,9 @@
 #include "desktop/monitores.hpp"
 #include "engine/estado.hpp"
 #include "engine/piezas.hpp"
-#include "engine/reloj.hpp"
 #include "foundation/archivos.hpp"
 #include "foundation/registro.hpp"
+#include "foundation/reloj.hpp"
 #include "foundation/rutas.hpp"
 #include "net/http.hpp"
 #include "net/servicios.hpp"
@@ -186,7 +186,7 @@ void rotar(const Config& cfg, bool seco, const std::optional<std::string>& salvo
         return;
     }
 
-    const double ahora = Reloj::ahora();
+    const double ahora = reloj::ahora();
     const double intervalo = numero(cfg.value("minutos_rotacion", Config(10)), 10) * 60;
     if (ahora - numero(estado.value("ultima_rotacion", Config(0)), 0) < intervalo) return;
 
@@ -240,7 +240,7 @@ void rotar(const Config& cfg, bool seco, const std::optional<std::string>& salvo
         registro::registrar("rotacion: no cambio ningun monitor");
         return;
     }
-    const double puesto = Reloj::ahora();
+    const double puesto = reloj::ahora();
     guardar_estado({{"ultima_clave", elegidos.front()},
                     {ULTIMO_ITEM, elegidos.front()},
                     {"ultima_ruta", archivos::texto_de(rutas_elegidas.front())},

@@ -1,10 +1,10 @@
 // The Last.fm request convention, reading its replies, and the JSON cache files.
 #include <cctype>
-#include <chrono>
 #include <regex>
 
 #include "foundation/claves.hpp"
 #include "foundation/json_archivo.hpp"
+#include "foundation/reloj.hpp"
 #include "foundation/rutas.hpp"
 #include "listening/lastfm_datos.hpp"
 #include "net/servicios.hpp"
@@ -12,11 +12,6 @@
 namespace lastfm_datos {
 
 namespace {
-
-double ahora_s() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string de_cfg(const Config& cfg, const char* clave) {
     return json_archivo::texto_de(cfg, clave);
@@ -51,14 +46,14 @@ std::optional<Json> _vigente(const std::string& clave, double ahora) {
 }
 
 std::optional<Json> _vigente(const std::string& clave) {
-    return _vigente(clave, ahora_s());
+    return _vigente(clave, reloj::ahora());
 }
 
 void _guardar(const std::string& clave, const Json& datos) {
     // Lists gathered after the pass ran out of time may lack what was cut off: not kept.
     if (http::plazo_vencido()) throw http::PlazoVencido();
     Cache entrada = Cache::object();
-    entrada["cuando"] = ahora_s();
+    entrada["cuando"] = reloj::ahora();
     entrada["datos"] = datos;
     _escribir(rutas::de_datos("tops_lastfm.json"), Cache{{clave, entrada}});
 }

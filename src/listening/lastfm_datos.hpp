@@ -96,8 +96,6 @@ void from_json(const Json& j, Horarios& x);
 
 // Progress: (1-based step, number of steps, name).
 using Avisar = std::function<void(int, int, const std::string&)>;
-// The pause before a retry; tests pass one that does not wait.
-using Dormir = std::function<void(std::chrono::milliseconds)>;
 
 // ---- Cache files ----------------------------------------------------------------------
 
@@ -173,7 +171,7 @@ std::optional<long long> primera_escucha(const Config& cfg, const std::string& n
 std::optional<ItemNuevo> artista_nuevo(const Config& cfg);
 std::optional<ItemNuevo> disco_nuevo(const Config& cfg);
 // Histogram of the most recent plays (at most PAGINAS_HORARIOS pages of 200), by local hour.
-Horarios horarios(const Config& cfg, const Avisar& avisar = {}, const Dormir& dormir = {});
+Horarios horarios(const Config& cfg, const Avisar& avisar = {});
 // The histogram of 24 counters (pure): percentages rounded to nearest, halves to even.
 Horarios _histograma(const std::vector<long long>& cuentas, std::optional<long long> desde);
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
-#include <thread>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "foundation/reloj.hpp"
 #include "foundation/texto.hpp"
 #include "listening/lastfm_datos.hpp"
 
@@ -16,7 +16,7 @@ namespace lastfm_datos {
 namespace {
 
 long long ahora() {
-    return static_cast<long long>(std::time(nullptr));
+    return static_cast<long long>(reloj::ahora());
 }
 
 // Trimmed and fully case-folded, so that chart names match whatever their case: "ÉXITO" and
@@ -181,7 +181,7 @@ Horarios _histograma(const std::vector<long long>& cuentas, std::optional<long l
     return h;
 }
 
-Horarios horarios(const Config& cfg, const Avisar& avisar, const Dormir& dormir) {
+Horarios horarios(const Config& cfg, const Avisar& avisar) {
     if (auto d = _vigente("horarios")) {
         try {
             Horarios h = d->get<Horarios>();
@@ -201,10 +201,7 @@ Horarios horarios(const Config& cfg, const Avisar& avisar, const Dormir& dormir)
         try {
             r = pedir();
         } catch (const std::exception&) {
-            if (dormir)
-                dormir(std::chrono::milliseconds(1500));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            reloj::dormir(1.5);
             try {
                 r = pedir();
             } catch (const std::exception&) {

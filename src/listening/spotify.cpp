@@ -9,6 +9,7 @@
 
 #include "desktop/proteccion.hpp"
 #include "foundation/json_archivo.hpp"
+#include "foundation/reloj.hpp"
 #include "listening/lastfm_datos.hpp"
 #include "listening/spotify_red.hpp"
 
@@ -32,11 +33,6 @@ struct Acceso {
 Acceso& acceso_actual() {
     static Acceso a;
     return a;
-}
-
-double ahora() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 std::string texto_de(const json& j, const char* clave) {
@@ -63,7 +59,7 @@ std::string _acceso(const Config& cfg) {
     Acceso& a = acceso_actual();
     {
         std::lock_guard<std::mutex> l(a.cerrojo);
-        if (a.valor && ahora() < a.vence - MARGEN_S) return *a.valor;
+        if (a.valor && reloj::ahora() < a.vence - MARGEN_S) return *a.valor;
     }
     auto guardado = ajuste(cfg, "spotify_refresh");
     auto client_id = ajuste(cfg, "spotify_client_id");
@@ -89,7 +85,7 @@ std::string _acceso(const Config& cfg) {
     if (auto it = r.find("expires_in"); it != r.end() && it->is_number()) vida = it->get<double>();
     std::lock_guard<std::mutex> l(a.cerrojo);
     a.valor = valor;
-    a.vence = ahora() + vida;
+    a.vence = reloj::ahora() + vida;
     return valor;
 }
 

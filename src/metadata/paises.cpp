@@ -7,6 +7,7 @@
 
 #include "foundation/json_archivo.hpp"
 #include "foundation/numeros.hpp"
+#include "foundation/reloj.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/campos.hpp"
@@ -91,7 +92,7 @@ json _mb(const std::string& ruta, http::Pares consulta) {
         } catch (const std::exception& ex) {
             fallo = ex.what();
         }
-        ritmo::dormir(espera);
+        reloj::dormir(espera);
     }
     throw std::runtime_error(fallo);
 }

@@ -12,7 +12,6 @@ namespace fs = std::filesystem;
 
 void ConMotor::SetUp() {
     ConDatos::SetUp();
-    now_playing::Reloj::fijar(reloj);
     now_playing::sembrar(7);
     now_playing::Piezas p;
     p.sonando = [this](const Config&) {
@@ -38,7 +37,6 @@ void ConMotor::SetUp() {
 
 void ConMotor::TearDown() {
     now_playing::usar_piezas(now_playing::piezas_reales());
-    now_playing::Reloj::fijar(nullptr);
 }
 
 std::vector<std::string> ConMotor::log() const {

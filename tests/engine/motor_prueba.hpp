@@ -11,25 +11,12 @@
 
 #include "engine/estado.hpp"
 #include "engine/piezas.hpp"
-#include "engine/reloj.hpp"
 #include "engine/rotacion.hpp"
 #include "support/escritorio_falso.hpp"
+#include "support/reloj_falso.hpp"
 #include "support/temporal.hpp"
 
 namespace prueba {
-
-class RelojFalso : public now_playing::Reloj {
-  public:
-    explicit RelojFalso(double t) : t_(t) {}
-    void avanzar(double segundos) { t_ += segundos; }
-    double t() const { return t_; }
-
-  protected:
-    double segundos() const override { return t_; }
-
-  private:
-    double t_;
-};
 
 // What the fake summary renderer gives for one item key.
 struct Respuesta {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "listening/lastfm_prueba.hpp"
+#include "support/reloj_falso.hpp"
 
 using lastfm_datos::Json;
 
@@ -48,7 +49,7 @@ TEST_F(Fuzz, ReadersNeverCrash) {
         "lastfm/user.getrecenttracks.json",      "lastfm/user.getweeklychartlist.json",
         "lastfm/user.getweeklyartistchart.json", "deezer/search_artist.json",
         "lastfm/artist.gettopalbums.json"};
-    auto sin_dormir = [](std::chrono::milliseconds) {};
+    prueba::RelojFalso reloj;  // the retry pauses cost nothing
     resuelto("Korn", "");
     int casos = 0;
     for (const auto& archivo : archivos) {
@@ -76,7 +77,7 @@ TEST_F(Fuzz, ReadersNeverCrash) {
             intento([&] { lastfm_datos::primera_escucha(cfg, "Bing Crosby"); });
             intento([&] { lastfm_datos::artista_nuevo(cfg); });
             intento([&] { lastfm_datos::disco_nuevo(cfg); });
-            intento([&] { lastfm_datos::horarios(cfg, {}, sin_dormir); });
+            intento([&] { lastfm_datos::horarios(cfg); });
             ++casos;
         }
     }

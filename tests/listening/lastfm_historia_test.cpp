@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "listening/lastfm_prueba.hpp"
+#include "support/reloj_falso.hpp"
 
 using lastfm_datos::Json;
 using prueba::Contestacion;
@@ -300,18 +301,17 @@ TEST_F(Reloj, OneRetryAfterAPauseThenWhatWasCountedStands) {
                  return Contestacion(200, Json{{"recenttracks", {{"track", filas}}}}.dump());
              },
              {{"method", "user.getrecenttracks"}});
-    std::vector<std::chrono::milliseconds> pausas;
-    auto h =
-        lastfm_datos::horarios(cfg, {}, [&](std::chrono::milliseconds d) { pausas.push_back(d); });
+    prueba::RelojFalso reloj;
+    auto h = lastfm_datos::horarios(cfg);
     EXPECT_EQ(h.total, 200);
-    EXPECT_THAT(pausas, testing::ElementsAre(std::chrono::milliseconds(1500),
-                                             std::chrono::milliseconds(1500)));
+    EXPECT_THAT(reloj.dormido(), testing::ElementsAre(1.5, 1.5));
     EXPECT_EQ(llamadas, 4);  // page 1 twice, page 2 twice
 }
 
 TEST_F(Reloj, FirstPageFailingTwiceStoresAnEmptyClock) {
     falso.responder("/2.0/", 503, "x", {{"method", "user.getrecenttracks"}});
-    auto h = lastfm_datos::horarios(cfg, {}, [](std::chrono::milliseconds) {});
+    prueba::RelojFalso reloj;
+    auto h = lastfm_datos::horarios(cfg);
     EXPECT_EQ(h.total, 0);
     EXPECT_EQ(h.desde, std::nullopt);
     EXPECT_EQ(h.franjas.size(), 24u);

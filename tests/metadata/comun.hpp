@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include "metadata/fuentes.hpp"
 #include "metadata/paises.hpp"
-#include "metadata/ritmo.hpp"
+#include "support/reloj_falso.hpp"
 #include "support/servicio_falso.hpp"
 #include "support/temporal.hpp"
 
@@ -21,29 +19,14 @@ class ConServicios : public ConDatos {
     void SetUp() override {
         ConDatos::SetUp();
         falso.apuntar_servicios();
-        ritmo::fijar_reloj({[this] {
-                                std::lock_guard<std::mutex> l(m);
-                                return t;
-                            },
-                            [this](double s) {
-                                std::lock_guard<std::mutex> l(m);
-                                t += s;
-                                suenos.push_back(s);
-                            }});
         fuentes::reiniciar_reloj();
         paises::reiniciar_reloj();
     }
-    void TearDown() override { ritmo::fijar_reloj({}); }
 
-    std::vector<double> dormido() {
-        std::lock_guard<std::mutex> l(m);
-        return suenos;
-    }
+    std::vector<double> dormido() const { return reloj.dormido(); }
 
     ServicioFalso falso;
-    std::mutex m;
-    double t = 1000;
-    std::vector<double> suenos;
+    RelojFalso reloj{1000};
 };
 
 }  // namespace prueba
