@@ -12,7 +12,7 @@ else()
   # helper meant for one file cannot be exported by accident. GCC calls that check
   # -Wmissing-declarations; Clang's flag of that name checks something else, and its
   # -Wmissing-prototypes is the one that matches.
-  add_compile_options(-Wall -Wextra)
+  add_compile_options(-Wall -Wextra -Wshadow)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_compile_options(-Wmissing-prototypes)
   else()

@@ -37,7 +37,7 @@ class ErrorDeRed : public std::runtime_error {
 // for url: <address>".
 class ErrorHttp : public std::runtime_error {
   public:
-    ErrorHttp(long estado, const std::string& texto) : std::runtime_error(texto), estado(estado) {}
+    ErrorHttp(long codigo, const std::string& texto) : std::runtime_error(texto), estado(codigo) {}
     long estado;
 };
 

@@ -109,8 +109,8 @@ Imagen reloj_horarios(const std::vector<lastfm_datos::Franja>& filas,
         centrado(capa, gf::cargar_fuente(gf::F_REG(), 30), g.cx, g.cy + 6,
                  std::to_string(mayor->porcentaje) + "%", color_de(acento, 240));
         const std::string nota = idiomas::t(idioma, "f_pico_texto");
-        const auto [tam, ls] = tam_nota(nota, [](const std::string& t, int tam, int ls) {
-            return gf::ancho_ls(t, gf::cargar_fuente(gf::F_REG(), tam), ls);
+        const auto [tam, ls] = tam_nota(nota, [](const std::string& t, int tamano, int espacio) {
+            return gf::ancho_ls(t, gf::cargar_fuente(gf::F_REG(), tamano), espacio);
         });
         const imagen::Fuente fn = gf::cargar_fuente(gf::F_REG(), tam);
         gf::dibujar_ls(capa, g.cx - std::floor(gf::ancho_ls(nota, fn, ls) / 2), g.cy + 46, nota, fn,

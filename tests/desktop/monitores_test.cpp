@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a.jpg", "b.jpg"}},
         Reparto{"reserva_negativa_no_reserva", 2, {"a.jpg"}, "-1", 2, {"a.jpg", "a.jpg"}},
         Reparto{"texto_vacio_no_reserva", 1, {"a.jpg"}, "", 1, {"a.jpg"}}),
-    [](const auto& info) { return std::string(info.param.caso); });
+    [](const auto& i) { return std::string(i.param.caso); });
 
 TEST(PonerEnCadaUno, EmptyPathListCreatesNoObject) {
     EscritorioFalso escritorio(2);

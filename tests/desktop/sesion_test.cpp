@@ -40,6 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"sin_nada_x11", {{}, {}, {}, {}, ":0"}, Tipo::x11},
         Caso{"wayland_desconocido", {"Hyprland", {}, "wayland-1", {}, ":0"}, Tipo::ninguno},
         Caso{"sin_pantalla", {{}, {}, {}, {}, {}}, Tipo::ninguno}),
-    [](const auto& info) { return std::string(info.param.caso); });
+    [](const auto& i) { return std::string(i.param.caso); });
 
 }  // namespace

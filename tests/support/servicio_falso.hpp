@@ -49,12 +49,12 @@ struct Peticion {
 
 struct Contestacion {
     Contestacion() = default;
-    Contestacion(int estado, std::string cuerpo, std::string tipo = "application/json",
-                 http::Pares cabeceras = {})
-        : estado(estado),
-          cuerpo(std::move(cuerpo)),
-          tipo(std::move(tipo)),
-          cabeceras(std::move(cabeceras)) {}
+    Contestacion(int codigo, std::string texto, std::string tipo_mime = "application/json",
+                 http::Pares extra = {})
+        : estado(codigo),
+          cuerpo(std::move(texto)),
+          tipo(std::move(tipo_mime)),
+          cabeceras(std::move(extra)) {}
 
     int estado = 200;
     std::string cuerpo;

@@ -205,8 +205,7 @@ static const std::vector<float>& cuantiles_normales() {
     // Inverse-CDF table over 2^16 equiprobable cells: exact 8-bit quantiles, no per-pixel
     // transcendental functions (4 megapixels of grain per wallpaper).
     static const std::vector<float> cuantiles = [] {
-        std::vector<float> cuantiles;
-        cuantiles.resize(65536);
+        std::vector<float> tabla(65536);
         for (int i = 0; i < 65536; ++i) {
             const double p = (i + 0.5) / 65536.0;
             // Acklam's rational approximation of the normal quantile (|error| < 1.2e-9).
@@ -235,9 +234,9 @@ static const std::vector<float>& cuantiles_normales() {
                 z = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
                     (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
             }
-            cuantiles[i] = static_cast<float>(z);
+            tabla[i] = static_cast<float>(z);
         }
-        return cuantiles;
+        return tabla;
     }();
     return cuantiles;
 }
