@@ -14,23 +14,17 @@
 #include "engine/servicio.hpp"
 #include "foundation/ejecutable.hpp"
 #include "foundation/registro.hpp"
+#include "foundation/texto.hpp"
 #include "rendering/icono.hpp"
 
 namespace now_playing {
 
 namespace {
 
-std::string recortar(const std::string& s) {
-    auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    auto b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
 // The tool's trimmed output, or its trimmed error text when it printed nothing.
 void mostrar(const std::string& salida, const std::string& error) {
-    std::string t = recortar(salida);
-    if (t.empty()) t = recortar(error);
+    std::string t = texto::recortar_blancos(salida);
+    if (t.empty()) t = texto::recortar_blancos(error);
     if (!t.empty()) std::cout << t << std::endl;
 }
 

@@ -92,7 +92,8 @@ TiempoPedido tiempo_ms(double pedido_s) {
     return {std::max(1L, static_cast<long>(s * 1000)), del_plazo};
 }
 
-std::string recortar(std::string s) {
+// ASCII white space removed at both ends of a reply line's field.
+std::string sin_espacios_extremos(std::string s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
     size_t i = 0;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
@@ -109,12 +110,13 @@ size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* destino) {
         // "HTTP/1.1 404 Not Found": the reason follows the second blank, when there is one.
         size_t a = linea.find(' ');
         size_t b = a == std::string::npos ? a : linea.find(' ', a + 1);
-        if (b != std::string::npos) r->motivo = recortar(linea.substr(b + 1));
+        if (b != std::string::npos) r->motivo = sin_espacios_extremos(linea.substr(b + 1));
         return tam * n;
     }
     size_t dos = linea.find(':');
     if (dos != std::string::npos)
-        r->cabeceras.emplace_back(linea.substr(0, dos), recortar(linea.substr(dos + 1)));
+        r->cabeceras.emplace_back(linea.substr(0, dos),
+                                  sin_espacios_extremos(linea.substr(dos + 1)));
     return tam * n;
 }
 
