@@ -20,6 +20,7 @@
 #include "desktop/proteccion.hpp"
 #include "listening/spotify_escucha.hpp"
 #include "net/http.hpp"
+#include "support/reloj_falso.hpp"
 #include "support/servicio_falso.hpp"
 #include "support/temporal.hpp"
 
@@ -32,6 +33,11 @@ using ::testing::HasSubstr;
 const std::string URL_SEGURO = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 // A free loopback port for one listener (the product always uses PUERTO).
+// The token endpoint answers with this status and recorded reply.
+void token_de(prueba::ServicioFalso& falso, const std::string& archivo, int estado = 200) {
+    falso.responder("/api/token", estado, prueba::fixture(archivo), {}, "POST");
+}
+
 int puerto_libre() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -195,16 +201,6 @@ class SpotifyEntrada : public prueba::ConDatos {
         if (navegador.joinable()) navegador.join();
     }
 
-    // The token endpoint answers with this status and fixture.
-    void token_responde(int estado, const std::string& archivo) {
-        falso.en(
-            "/api/token",
-            [=](const prueba::Peticion&) {
-                return prueba::Contestacion{estado, prueba::fixture(archivo)};
-            },
-            {}, "POST");
-    }
-
     // Plays the browser: follows the redirect address of the authorization page with `pedido`
     // appended, then asks for the page icon as browsers do.
     void navegador_que_pide(const std::string& pedido) {
@@ -237,7 +233,7 @@ class SpotifyEntrada : public prueba::ConDatos {
 };
 
 TEST_F(SpotifyEntrada, WholeSignInReturnsTheRefreshToken) {
-    token_responde(200, "spotify/token_authorization_code.json");
+    token_de(falso, "spotify/token_authorization_code.json");
     navegador_que_pide("?code=AQDcodigo-de-prueba");
 
     std::string refresh = spotify::entrar("mi-client-id", op);
@@ -310,7 +306,7 @@ TEST_F(SpotifyEntrada, ExchangeFailures) {
         {500, "spotify/token_authorization_code.json", ""},
     };
     for (const auto& c : casos) {
-        token_responde(c.estado, c.archivo);
+        token_de(falso, c.archivo, c.estado);
         navegador_que_pide("?code=abc");
         try {
             spotify::entrar("id", op);
@@ -347,32 +343,19 @@ const char* const ACCESO_FIXTURE =
     "taHZ2SdB-bPA3FsK3D7ZN5npZS47cMy-IEySVEGttOhXmqaVAIo0ESvTCLjLBifhHOHOIuhFUKPW1WMDP7w6dj3MAZdWT8"
     "CLI2MkZaXbYLTeoDvXesf2eeiLYPBGdx8tIwQJKgV8XdnzH_DONk";
 
-double ahora() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 class SpotifyDatos : public prueba::ConDatos {
   protected:
     void SetUp() override {
         ConDatos::SetUp();
         spotify::olvidar_acceso();
         falso.apuntar_servicios();
-        token_con("spotify/token_refresh.json");
+        token_de(falso, "spotify/token_refresh.json");
         cfg = Config{{"servicio", "spotify"},
                      {"spotify_client_id", "cid"},
                      {"spotify_refresh", "mi-refresh"}};
     }
     void TearDown() override { spotify::olvidar_acceso(); }
 
-    void token_con(const std::string& archivo, int estado = 200) {
-        falso.en(
-            "/api/token",
-            [=](const prueba::Peticion&) {
-                return prueba::Contestacion{estado, prueba::fixture(archivo)};
-            },
-            {}, "POST");
-    }
     void token_cuerpo(const std::string& cuerpo) {
         falso.responder("/api/token", 200, cuerpo, {}, "POST");
     }
@@ -387,6 +370,7 @@ class SpotifyDatos : public prueba::ConDatos {
     size_t renovaciones() const { return falso.cuantas("/api/token"); }
 
     prueba::ServicioFalso falso;
+    prueba::RelojFalso reloj;
     Config cfg;
 };
 
@@ -435,7 +419,7 @@ TEST_F(SpotifyDatos, ARefusedStoredPermissionAsksToSignInAgain) {
 // Spotify's reply to a renewal of a sign-in made with PKCE also carries a new refresh token;
 // the access token is what counts.
 TEST_F(SpotifyDatos, ARenewalReplyOfAPkceSignInGivesItsAccessToken) {
-    token_con("spotify/token_refresh_pkce.json");
+    token_de(falso, "spotify/token_refresh_pkce.json");
     falso.fixture("/v1/me", "spotify/me.json");
     EXPECT_EQ(spotify::quien_soy(cfg), "JM Wizzler");
     EXPECT_EQ(
@@ -478,7 +462,7 @@ TEST_F(SpotifyDatos, ATokenIsRenewedWhenLessThan30SecondsRemain) {
     const Caso casos[] = {{20, 1, ACCESO_FIXTURE}, {40, 0, "viejo"}, {-5, 1, ACCESO_FIXTURE}};
     for (const auto& c : casos) {
         falso.olvidar();
-        spotify::fijar_acceso("viejo", ahora() + c.quedan_s);
+        spotify::fijar_acceso("viejo", reloj.t() + c.quedan_s);
         spotify::quien_soy(cfg);
         EXPECT_EQ(renovaciones(), c.renovaciones) << c.quedan_s;
         EXPECT_EQ(falso.peticiones().back().cabecera("Authorization"), "Bearer " + c.portador);
@@ -504,11 +488,11 @@ TEST_F(SpotifyDatos, TheTokenLivesAsLongAsTheReplySays) {
 
 TEST_F(SpotifyDatos, FailuresReachTheCaller) {
     falso.fixture("/v1/me", "spotify/me.json");
-    token_con("spotify/token_error_invalid_client.json", 400);
+    token_de(falso, "spotify/token_error_invalid_client.json", 400);
     EXPECT_THROW(spotify::quien_soy(cfg), std::runtime_error);
     EXPECT_EQ(falso.cuantas("/v1/me"), 0u);
 
-    token_con("spotify/token_refresh.json");
+    token_de(falso, "spotify/token_refresh.json");
     falso.responder("/v1/me", 401, R"({"error":{"status":401,"message":"expired"}})");
     try {
         spotify::quien_soy(cfg);

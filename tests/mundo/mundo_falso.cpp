@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mundo/mundo_datos.hpp"
+#include "support/servidor_local.hpp"
 
 namespace mundo {
 
@@ -33,15 +34,13 @@ std::string Pedido::param(const std::string& nombre) const {
 
 struct MundoFalso::Estado {
     Datos datos;
-    httplib::Server servidor;
-    std::thread hilo;
-    int puerto = 0;
+    prueba::ServidorLocal local{"el mundo falso"};
     mutable std::mutex cerrojo;
     std::vector<Pedido> pedidos;
     std::optional<Tema> sonando;
     bool caido = false;
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(puerto); }
+    std::string base() const { return local.base(); }
 
     Respuesta control(const std::string& que, const Pedido& p) {
         std::lock_guard<std::mutex> l(cerrojo);
@@ -121,27 +120,12 @@ MundoFalso::MundoFalso(const std::filesystem::path& datos, int puerto)
     auto manejar = [this](const httplib::Request& req, httplib::Response& res) {
         e_->manejar(req, res);
     };
-    e_->servidor.Get(".*", manejar);
-    e_->servidor.set_tcp_nodelay(true);  // replies go out at once, not after a delayed ACK
-    e_->servidor.set_keep_alive_max_count(100000);
-    e_->servidor.set_keep_alive_timeout(1);
-    if (puerto > 0) {
-        if (!e_->servidor.bind_to_port("127.0.0.1", puerto))
-            throw std::runtime_error("el mundo falso no pudo usar el puerto " +
-                                     std::to_string(puerto));
-        e_->puerto = puerto;
-    } else {
-        e_->puerto = e_->servidor.bind_to_any_port("127.0.0.1");
-    }
-    if (e_->puerto <= 0) throw std::runtime_error("el mundo falso no obtuvo un puerto");
-    e_->hilo = std::thread([this] { e_->servidor.listen_after_bind(); });
-    while (!e_->servidor.is_running()) std::this_thread::yield();
+    e_->local.servidor().Get(".*", manejar);
+    e_->local.arrancar(puerto);
 }
 
 MundoFalso::~MundoFalso() {
-    http::cerrar_conexiones();  // else the server waits for our idle connection to time out
-    e_->servidor.stop();
-    if (e_->hilo.joinable()) e_->hilo.join();
+    e_->local.detener();
 }
 
 std::string MundoFalso::base() const {

@@ -14,6 +14,7 @@
 
 #include "foundation/rutas.hpp"
 #include "net/servicios.hpp"
+#include "support/servidor_local.hpp"
 
 namespace prueba {
 
@@ -91,9 +92,7 @@ std::string fixture(const std::string& nombre) {
 }
 
 struct ServicioFalso::Estado {
-    httplib::Server servidor;
-    std::thread hilo;
-    int puerto = 0;
+    ServidorLocal local{"el servicio falso"};
     mutable std::mutex cerrojo;
     std::vector<Ruta> rutas;
     std::vector<Peticion> peticiones;
@@ -131,32 +130,21 @@ ServicioFalso::ServicioFalso() : e_(std::make_unique<Estado>()) {
     auto atender = [this](const httplib::Request& req, httplib::Response& res) {
         e_->atender(req, res);
     };
-    e_->servidor.Get(".*", atender);
-    e_->servidor.Post(".*", atender);
-    // Enough for a test's worth of requests on one kept-alive connection.
-    e_->servidor.set_keep_alive_max_count(100000);
-    e_->servidor.set_keep_alive_timeout(1);
-    // Headers and body leave in separate writes: without this, Nagle's algorithm and the
-    // client's delayed ACK hold every reply ~40 ms.
-    e_->servidor.set_tcp_nodelay(true);
-    e_->puerto = e_->servidor.bind_to_any_port("127.0.0.1");
-    if (e_->puerto <= 0) throw std::runtime_error("el servicio falso no obtuvo un puerto");
-    e_->hilo = std::thread([this] { e_->servidor.listen_after_bind(); });
-    while (!e_->servidor.is_running()) std::this_thread::yield();
+    e_->local.servidor().Get(".*", atender);
+    e_->local.servidor().Post(".*", atender);
+    e_->local.arrancar();
 }
 
 ServicioFalso::~ServicioFalso() {
-    http::cerrar_conexiones();  // else the server waits for our idle connection to time out
-    e_->servidor.stop();
-    if (e_->hilo.joinable()) e_->hilo.join();
+    e_->local.detener();
 }
 
 int ServicioFalso::puerto() const {
-    return e_->puerto;
+    return e_->local.puerto();
 }
 
 std::string ServicioFalso::base() const {
-    return "http://127.0.0.1:" + std::to_string(e_->puerto);
+    return e_->local.base();
 }
 
 void ServicioFalso::en(const std::string& ruta, Manejador m, http::Pares condiciones,

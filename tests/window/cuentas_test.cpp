@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/idiomas.hpp"
-#include "mundo/mundo_falso.hpp"
 #include "net/servicios.hpp"
+#include "support/con_mundo.hpp"
 #include "support/temporal.hpp"
 #include "window/cuentas.hpp"
 
@@ -60,16 +60,10 @@ struct VentanaGuionada {
     }
 };
 
-class Cuentas : public prueba::ConDatos {
+class Cuentas : public prueba::ConMundo {
   protected:
-    static void SetUpTestSuite() { mundo = new mundo::MundoFalso(FONDALIA_MUNDO); }
-    static void TearDownTestSuite() {
-        delete mundo;
-        mundo = nullptr;
-    }
     void SetUp() override {
-        ConDatos::SetUp();
-        idiomas::usar_carpeta(fs::path(FONDALIA_RESOURCES) / "idiomas");
+        ConMundo::SetUp();
         mundo->caer(false);
         mundo->olvidar();
         escribir(datos() / "servicios.json", mundo->servicios_json());
@@ -84,10 +78,8 @@ class Cuentas : public prueba::ConDatos {
                !fs::exists(rutas::RESUMEN() / "bandas-7day-4.jpg") &&
                fs::exists(rutas::AHORA() / "sonando.jpg");
     }
-    static mundo::MundoFalso* mundo;
     VentanaGuionada v;
 };
-mundo::MundoFalso* Cuentas::mundo = nullptr;
 
 TEST_F(Cuentas, LastfmAceptaAlUsuarioQueExisteSinLosBlancos) {
     v.cfg["usuario"] = "muestra";  // the same account again still cleans up

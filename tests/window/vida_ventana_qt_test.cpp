@@ -18,8 +18,8 @@
 #include "desktop/proteccion.hpp"
 #include "engine/configuracion.hpp"
 #include "foundation/idiomas.hpp"
-#include "mundo/mundo_falso.hpp"
 #include "net/servicios.hpp"
+#include "support/con_mundo.hpp"
 #include "support/servicio_falso.hpp"
 #include "support/temporal.hpp"
 #include "window/app.hpp"
@@ -33,16 +33,10 @@ QString t(const char* clave) {
     return QString::fromStdString(idiomas::t("es", clave));
 }
 
-class VidaVentana : public prueba::ConDatos {
+class VidaVentana : public prueba::ConMundo {
   protected:
-    static void SetUpTestSuite() { mundo = new mundo::MundoFalso(FONDALIA_MUNDO); }
-    static void TearDownTestSuite() {
-        delete mundo;
-        mundo = nullptr;
-    }
     void SetUp() override {
-        ConDatos::SetUp();
-        idiomas::usar_carpeta(fs::path(FONDALIA_RESOURCES) / "idiomas");
+        ConMundo::SetUp();
         const fs::path raiz = tmp.ruta();
         // A private session: systemd units, menu entries and the lock land in the test's folder.
         for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
@@ -120,14 +114,12 @@ exit 0
     }
     std::string systemctl() const { return prueba::leer(tmp.ruta() / "systemctl.txt"); }
 
-    static mundo::MundoFalso* mundo;
     const std::string camino = std::getenv("PATH");
     std::vector<std::function<void()>> hilos;
     std::vector<std::string> cajas;
     std::deque<bool> respuestas;
     std::deque<std::optional<std::string>> textos;
 };
-mundo::MundoFalso* VidaVentana::mundo = nullptr;
 
 TEST_F(VidaVentana, AplicarEnciendeElMotorYApagarLoQuita) {
     prueba::escribir(
