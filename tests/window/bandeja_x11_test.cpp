@@ -116,6 +116,18 @@ class Pantalla {
                 });
         return hallados;
     }
+    // Mapped windows of process `pid` that skip the window manager: its popup menus. Each as
+    // its place and size on the screen.
+    std::vector<XWindowAttributes> menus_de(pid_t pid) {
+        std::vector<XWindowAttributes> hallados;
+        for (Window w : hijos(DefaultRootWindow(d_))) {
+            XWindowAttributes at{};
+            if (pid_de(w) == pid && XGetWindowAttributes(d_, w, &at) &&
+                at.map_state == IsViewable && at.override_redirect && at.height > 20)
+                hallados.push_back(at);
+        }
+        return hallados;
+    }
     Window duenio_bandeja() {
         return XGetSelectionOwner(d_, XInternAtom(d_, "_NET_SYSTEM_TRAY_S0", False));
     }
@@ -228,17 +240,32 @@ class Bandeja : public ::testing::Test {
         const auto [ix, iy] = x.origen(icono);
         xdotool({"mousemove", std::to_string(ix + 8), std::to_string(iy + 8), "click", "1"});
     }
-    // Right-clicks the tray icon and chooses its last entry, exit, until `hecho` holds. With no
-    // window of the program shown, keys sent before the menu is up reach nobody, so the choice is
-    // simply repeated until it lands.
-    bool salir_por_bandeja(Window icono, Pantalla& x, const std::function<bool()>& hecho) {
+    // Right-clicks the tray icon until its menu is up, then clicks the menu's first entry (open)
+    // or last (exit) by its place, until `hecho` holds; a menu that closed without it (a click
+    // that landed elsewhere under load) is opened again.
+    bool elegir_en_bandeja(Window icono, pid_t pid, Pantalla& x, bool ultima,
+                           const std::function<bool()>& hecho) {
         const auto [ix, iy] = x.origen(icono);
-        xdotool({"mousemove", std::to_string(ix + 8), std::to_string(iy + 8), "click", "3"});
-        return hasta([&] {
-            if (hecho()) return true;
-            xdotool({"key", "Down", "Down", "Down", "Return"});
-            return hecho();
-        });
+        return hasta(
+            [&] {
+                if (hecho()) return true;
+                auto menus = x.menus_de(pid);
+                if (menus.empty()) {
+                    xdotool({"mousemove", std::to_string(ix + 8), std::to_string(iy + 8), "click",
+                             "3"});
+                    hasta([&] { return !x.menus_de(pid).empty() || hecho(); }, 10s);
+                    menus = x.menus_de(pid);
+                }
+                if (!menus.empty()) {
+                    const auto& m = menus[0];
+                    const int y = ultima ? m.y + m.height - 12 : m.y + 12;
+                    xdotool({"mousemove", std::to_string(m.x + m.width / 2), std::to_string(y),
+                             "click", "1"});
+                    hasta([&] { return x.menus_de(pid).empty() || hecho(); }, 5s);
+                }
+                return hecho();
+            },
+            120s);
     }
 
     prueba::CarpetaTemporal tmp;
@@ -285,10 +312,17 @@ TEST_F(Bandeja, UnaVentanaQueSeEscondeEnLaBandejaYVuelve) {
         return x.visibles("Fondalia").size() == 1;
     }));
 
+    // Hidden again, the tray menu's open entry shows it.
+    x.pedir_cierre(x.visibles("Fondalia")[0]);
+    ASSERT_TRUE(hasta([&] { return x.visibles("Fondalia").empty(); }));
+    ASSERT_TRUE(elegir_en_bandeja(iconos[0], primera->pid(), x, false,
+                                  [&] { return x.visibles("Fondalia").size() == 1; }));
+
     // Hidden again, exit from the tray menu: the program ends and its icon is gone.
     x.pedir_cierre(x.visibles("Fondalia")[0]);
     ASSERT_TRUE(hasta([&] { return x.visibles("Fondalia").empty(); }));
-    ASSERT_TRUE(salir_por_bandeja(iconos[0], x, [&] { return primera->terminado().has_value(); }));
+    ASSERT_TRUE(elegir_en_bandeja(iconos[0], primera->pid(), x, true,
+                                  [&] { return primera->terminado().has_value(); }));
     EXPECT_EQ(primera->terminado(), 0);
     EXPECT_TRUE(x.iconos_de(primera->pid()).empty());
 
