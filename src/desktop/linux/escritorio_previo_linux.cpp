@@ -15,6 +15,7 @@
 #include "desktop/linux/sesion.hpp"
 #include "desktop/linux/xdg.hpp"
 #include "foundation/rutas.hpp"
+#include "foundation/texto.hpp"
 
 namespace escritorio_previo {
 
@@ -25,13 +26,6 @@ using nlohmann::json;
 
 fs::path archivo() {
     return rutas::de_datos("fondo_previo.json");
-}
-
-std::string sin_blancos_al_borde(const std::string& s) {
-    auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    auto b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
 }
 
 // A wallpaper of ours is not worth giving back: anything in the folders we write wallpapers to
@@ -105,7 +99,7 @@ std::vector<Clave> claves_xfce() {
     if (r.estado != 0) return c;
     std::istringstream lineas(r.salida);
     for (std::string l; std::getline(lineas, l);) {
-        l = sin_blancos_al_borde(l);
+        l = texto::recortar_blancos(l);
         if (l.size() > 11 && l.compare(l.size() - 11, 11, "/last-image") == 0)
             c.push_back({"xfconf", {l}, ""});
     }
@@ -117,7 +111,7 @@ std::vector<Clave> con_valores(std::vector<Clave> lista) {
     std::vector<Clave> r;
     for (auto& c : lista) {
         auto salida = proceso::ejecutar(leer_de(c));
-        c.valor = sin_blancos_al_borde(salida.salida);
+        c.valor = texto::recortar_blancos(salida.salida);
         if (salida.estado == 0 && !c.valor.empty()) r.push_back(c);
     }
     return r;
