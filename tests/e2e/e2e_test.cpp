@@ -15,6 +15,7 @@
 #include "desktop/linux/proceso.hpp"
 #include "mundo/mundo_falso.hpp"
 #include "rendering/imagen/codecs.hpp"
+#include "support/mensajes_del_log.hpp"
 #include "support/temporal.hpp"
 #include "support/xvfb.hpp"
 
@@ -79,10 +80,7 @@ class DeExtremoAExtremo : public ::testing::Test {
 
     // Log messages without their time stamps.
     std::vector<std::string> log() const {
-        std::vector<std::string> lineas;
-        std::istringstream s(prueba::leer(datos() / "now_playing.log"));
-        for (std::string l; std::getline(s, l);) lineas.push_back(l.size() > 21 ? l.substr(21) : l);
-        return lineas;
+        return prueba::mensajes_del_log(datos() / "now_playing.log");
     }
     json estado() const { return json::parse(prueba::leer(datos() / "estado_now_playing.json")); }
 

@@ -24,6 +24,7 @@
 #include "desktop/linux/proceso.hpp"
 #include "mundo/mundo_falso.hpp"
 #include "rendering/imagen/codecs.hpp"
+#include "support/mensajes_del_log.hpp"
 #include "support/temporal.hpp"
 
 namespace fs = std::filesystem;
@@ -200,10 +201,7 @@ class Hostil : public ::testing::Test {
     }
 
     std::vector<std::string> log() const {
-        std::vector<std::string> lineas;
-        std::istringstream s(prueba::leer(datos() / "now_playing.log"));
-        for (std::string l; std::getline(s, l);) lineas.push_back(l.size() > 21 ? l.substr(21) : l);
-        return lineas;
+        return prueba::mensajes_del_log(datos() / "now_playing.log");
     }
     bool en_el_log(const std::string& trozo) const {
         for (const auto& l : log())

@@ -15,6 +15,7 @@
 #include "rendering/imagen/codecs.hpp"
 #include "support/coma_decimal.hpp"
 #include "support/escritorio_falso.hpp"
+#include "support/mensajes_del_log.hpp"
 #include "support/servicio_falso.hpp"
 #include "support/temporal.hpp"
 
@@ -136,12 +137,7 @@ class Interrupcion : public prueba::ConDatos {
                 {"paises", "ARGENTINA"}};
     }
 
-    std::vector<std::string> log() const {
-        std::vector<std::string> lineas;
-        std::istringstream s(prueba::leer(rutas::LOG()));
-        for (std::string l; std::getline(s, l);) lineas.push_back(l.size() > 21 ? l.substr(21) : l);
-        return lineas;
-    }
+    std::vector<std::string> log() const { return prueba::mensajes_del_log(rutas::LOG()); }
     std::vector<fs::path> en_ahora() const {
         std::vector<fs::path> r;
         for (const auto& e : fs::directory_iterator(rutas::AHORA())) r.push_back(e.path());
