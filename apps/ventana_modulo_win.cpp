@@ -20,7 +20,9 @@ int abrir_ventana(int argc, char** argv) {
         return 1;
     }
     using Entrada = int (*)(int, char**);
-    auto entrada = reinterpret_cast<Entrada>(::GetProcAddress(modulo, ENTRADA_VENTANA));
+    // Through void*: the exported symbol's real type is Entrada, not FARPROC's.
+    auto entrada = reinterpret_cast<Entrada>(
+        reinterpret_cast<void*>(::GetProcAddress(modulo, ENTRADA_VENTANA)));
     if (!entrada) {
         std::cerr << "No pude abrir la ventana de configuracion (error " << ::GetLastError()
                   << ")\n";

@@ -5,6 +5,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every file of the program but the Qt window, compiled for Windows with warnings as errors,
+# against the dependencies' headers alone (Debian builds none of them for mingw-w64): object
+# files only, nothing links (cmake/cabeceras_del_anfitrion.cmake).
+cmake --preset mingw >/dev/null
+mapfile -t OBJETOS < <(ninja -C build-mingw -t targets all | sed -n 's/^\(.*\.obj\): .*/\1/p')
+ninja -C build-mingw "${OBJETOS[@]}"
+# A source file that no Windows target compiles is a gap in that check: everything under src/
+# and apps/ but the window and the Linux files must be compiled there.
+# Files that CMake chooses only for another Windows compiler (MSVC) are checked on their own.
+OTRO_COMPILADOR="src/engine/nombre_de_tipo_simple.cpp"
+for fuente in $OTRO_COMPILADOR; do
+  x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra -Wmissing-declarations \
+    -Werror -Isrc -Ibuild-mingw/generado "$fuente"
+done
+COMPILADOS=$(grep -o '"file": "[^"]*"' build-mingw/compile_commands.json | cut -d'"' -f4)
+FALTAN=0
+while IFS= read -r fuente; do
+  if ! grep -qxF "$PWD/$fuente" <<<"$COMPILADOS" && ! grep -qw "$fuente" <<<"$OTRO_COMPILADOR"; then
+    echo "windows_checks: ningun objetivo de Windows compila $fuente" >&2
+    FALTAN=1
+  fi
+done < <(find src apps -name '*.cpp' ! -path 'src/window/*' ! -path '*/linux/*' ! -name '*_linux.cpp' | sort)
+[ "$FALTAN" = 0 ]
+echo "windows_checks: ${#OBJETOS[@]} archivos compilan para Windows"
+
 CONSTRUIR="${FONDALIA_WIN_BUILD:-build-windows}"
 cmake -S tests/desktop/windows -B "$CONSTRUIR" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -25,7 +25,9 @@ void una_vez(const Config& cfg, bool seco) {
     // or the now-playing wallpaper being made fails like any other failure.
     const double plazo_s = servicios::plazo_pasada_s();
     const http::Plazo plazo(plazo_s);
-    if (cfg.value("modo", Config()) == "rotacion_interrumpida") {
+    const auto modo = cfg.find("modo");
+    if (modo != cfg.end() && modo->is_string() &&
+        modo->get_ref<const std::string&>() == "rotacion_interrumpida") {
         std::optional<Actual> actual;
         try {
             actual = piezas().sonando(cfg);

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "foundation/hora_local.hpp"
 #include "foundation/reloj.hpp"
 #include "foundation/texto.hpp"
 #include "listening/lastfm_datos.hpp"
@@ -105,10 +106,7 @@ std::optional<ItemNuevo> desde_cache(const std::string& clave) {
 }
 
 int hora_local(long long t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return tm.tm_hour;
+    return hora_local::desglosar(static_cast<std::time_t>(t)).tm_hour;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "foundation/archivos.hpp"
+#include "foundation/hora_local.hpp"
 #include "foundation/idiomas.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
@@ -120,9 +121,7 @@ Rgb _acento_del_periodo(const Config& cfg, const std::string& periodo) {
 }
 
 std::string fecha_corta(long long t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm local{};
-    localtime_r(&tt, &local);
+    const std::tm local = hora_local::desglosar(static_cast<std::time_t>(t));
     char b[32];
     std::strftime(b, sizeof b, "%d/%m/%y", &local);
     return b;

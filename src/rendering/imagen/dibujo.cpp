@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace imagen {
 
@@ -321,7 +322,7 @@ void sector(Imagen& img, double x0, double y0, double x1, double y1, double inic
     const Elipse e(x0, y0, x1, y1);
     auto en_angulo = [&](double x, double y) {
         if (completo) return true;
-        double ang = std::atan2((y - e.cy) / e.b, (x - e.cx) / e.a) * 180.0 / M_PI;
+        double ang = std::atan2((y - e.cy) / e.b, (x - e.cx) / e.a) * 180.0 / std::numbers::pi;
         if (ang < 0) ang += 360;
         double d = ang - inicio;
         if (d < 0) d += 360;
@@ -339,7 +340,7 @@ void sector(Imagen& img, double x0, double y0, double x1, double y1, double inic
         });
         if (!completo)
             for (double a : {inicio, inicio + barrido}) {
-                const double r = a * M_PI / 180.0;
+                const double r = a * std::numbers::pi / 180.0;
                 linea(img, e.cx, e.cy, e.cx + std::cos(r) * (e.a - 0.5),
                       e.cy + std::sin(r) * (e.b - 0.5), *contorno, ancho);
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -18,7 +19,7 @@ constexpr int BITS = 22;
 
 double sinc(double x) {
     if (x == 0.0) return 1.0;
-    x *= M_PI;
+    x *= std::numbers::pi;
     return std::sin(x) / x;
 }
 

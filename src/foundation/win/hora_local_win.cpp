@@ -1,0 +1,11 @@
+#include "foundation/hora_local.hpp"
+
+namespace hora_local {
+
+std::tm desglosar(std::time_t instante) {
+    std::tm tm{};
+    localtime_s(&tm, &instante);
+    return tm;
+}
+
+}  // namespace hora_local
