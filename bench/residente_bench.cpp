@@ -1,10 +1,14 @@
 // The resident engine's memory over a long run: the resident loop (`--paso 1`) for 50 passes
 // against the sample world, served by `fondalia-mundo-falso` in its own process, alternating a
 // track playing (the now-playing wallpaper; three albums in turn) with nothing playing (a summary
-// wallpaper rotation, made due at once by deleting the state as the window does). Memory is read
-// from /proc/self/status after each pass, while the loop would sleep.
+// wallpaper rotation, made due at once by deleting the state as the window does). This process
+// is the resident engine: its memory is read from /proc/self/status after each pass, while the
+// loop would sleep. Each pass runs apart from it (in a child process on Linux), so the peak of
+// each pass is read inside the pass, at its end, and printed beside it.
 // Goals: resident memory (VmRSS) <= 15 MiB between passes after the clean-up of pass 30, and no
 // growth from pass 30 to pass 50. Prints one line per pass; exit status 1 when a goal is missed.
+// The sample world is driven apart from the engine too, so that this process never loads the
+// HTTP client that only passes use.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop/residentes.hpp"
 #include "engine/servicio.hpp"
 #include "foundation/rutas.hpp"
 #include "net/http.hpp"
@@ -82,18 +87,32 @@ int main() {
         }
     };
 
-    long rss30 = 0, maximo = 0, rss50 = 0;
-    preparar(0);
+    // The peak of the pass, written by the pass itself (in its own process where it has one).
+    const fs::path pico = raiz / "pico";
+    const auto pasada = [&] {
+        servicio::una_pasada();
+        std::ofstream(pico, std::ios::trunc) << kib("VmHWM:");
+    };
+    const auto aparte = [&](int n) {
+        if (auto error = residentes::correr_pasada_aparte([&] { preparar(n); }))
+            std::fprintf(stderr, "preparar la pasada %d: %s\n", n + 1, error->c_str());
+    };
+
+    long rss30 = 0, maximo = 0, rss50 = 0, pico_max = 0;
+    aparte(0);
     const auto t0 = std::chrono::steady_clock::now();
-    servicio::correr(1, [&](int n) {
+    servicio::correr(1, pasada, [&](int n) {
         const long rss = kib("VmRSS:");
-        std::printf("pasada %2d  VmRSS %6.2f MiB  VmHWM %6.2f MiB\n", n, rss / 1024.0,
-                    kib("VmHWM:") / 1024.0);
+        long pico_pasada = -1;
+        std::ifstream(pico) >> pico_pasada;
+        pico_max = std::max(pico_max, pico_pasada);
+        std::printf("pasada %2d  VmRSS %6.2f MiB  VmHWM %6.2f MiB  pico de la pasada %6.2f MiB\n",
+                    n, rss / 1024.0, kib("VmHWM:") / 1024.0, pico_pasada / 1024.0);
         std::fflush(stdout);
         if (n == 30) rss30 = rss;
         if (n >= 30) maximo = std::max(maximo, rss);
         if (n == 50) rss50 = rss;
-        preparar(n);
+        aparte(n);
         return n < 50;
     });
     const double segundos =
@@ -108,7 +127,9 @@ int main() {
     const bool estable = rss50 <= rss30;
     std::printf(
         "50 pasadas en %.1f s; tras la limpieza de la pasada 30: VmRSS %.2f MiB, maximo "
-        "30-50 %.2f MiB (meta <= 15), pasada 50 %.2f MiB (%+.2f MiB desde la 30)\n",
-        segundos, rss30 / 1024.0, maximo / 1024.0, rss50 / 1024.0, (rss50 - rss30) / 1024.0);
+        "30-50 %.2f MiB (meta <= 15), pasada 50 %.2f MiB (%+.2f MiB desde la 30); pico de "
+        "una pasada %.2f MiB\n",
+        segundos, rss30 / 1024.0, maximo / 1024.0, rss50 / 1024.0, (rss50 - rss30) / 1024.0,
+        pico_max / 1024.0);
     return bajo && estable ? 0 : 1;
 }

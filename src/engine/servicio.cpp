@@ -31,22 +31,35 @@ bool arrancar_servicio() {
     return false;
 }
 
-void correr(int paso, const std::function<bool(int)>& tras_pasada) {
+void una_pasada() {
+    now_playing::una_vez(now_playing::cargar_config());
+}
+
+void correr(int paso, const std::function<void()>& pasada,
+            const std::function<bool(int)>& tras_pasada) {
+    const auto error_en_la_pasada = [](const std::string& texto) {
+        registro::registrar("error en la pasada: " + texto);  // masked by the log writer
+    };
     registro::registrar("servicio en marcha, cada " + std::to_string(paso) + " segundos");
-    for (int pasada = 1;; ++pasada) {
-        try {
-            now_playing::una_vez(now_playing::cargar_config());
-        } catch (const std::exception& e) {
-            registro::registrar(std::string("error en la pasada: ") + e.what());
-        }
-        if (pasada % CADA_CUANTO_LIMPIAR == 0) residentes::devolver_memoria();
-        if (tras_pasada && !tras_pasada(pasada)) return;
+    for (int n = 1;; ++n) {
+        const auto desenlace = residentes::correr_pasada_aparte([&] {
+            try {
+                pasada();
+            } catch (const std::exception& e) {
+                error_en_la_pasada(e.what());
+            } catch (...) {
+                error_en_la_pasada("excepcion de tipo desconocido");
+            }
+        });
+        if (desenlace) error_en_la_pasada(*desenlace);
+        if (n % CADA_CUANTO_LIMPIAR == 0) residentes::devolver_memoria();
+        if (tras_pasada && !tras_pasada(n)) return;
         for (int s = 0; s < paso; ++s) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
 
 void correr(int paso) {
-    correr(paso, nullptr);
+    correr(paso, una_pasada, nullptr);
     std::abort();  // unreachable: the loop above only ends through its callback
 }
 

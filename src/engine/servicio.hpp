@@ -38,14 +38,22 @@ inline bool reservar() {
     return candado::reservar();
 }
 
-// The resident loop: logs "servicio en marcha, cada %d segundos", then for ever loads the
-// configuration afresh, runs one pass (a failing pass is logged, the loop goes on), hands memory
-// back after every CADA_CUANTO_LIMPIAR-th pass and sleeps `paso` seconds in one-second slices.
+// The loop's pass: the configuration loaded afresh, then one engine pass.
+void una_pasada();
+
+// The resident loop: logs "servicio en marcha, cada %d segundos", then for ever runs una_pasada
+// apart from the loop's process where the system allows it (residentes::correr_pasada_aparte),
+// logs "error en la pasada: %s" for an error that leaves the pass or a pass that does not end
+// normally (a crash), and goes on; hands memory back after every CADA_CUANTO_LIMPIAR-th pass and
+// sleeps `paso` seconds in one-second slices. Nothing in the process may have started a thread
+// before (the pass may be forked).
 [[noreturn]] void correr(int paso = PASO);
 
-// The same loop, with `tras_pasada(n)` called after the n-th pass (1-based, after the memory
-// clean-up); the loop ends when it returns false. For benchmarks and tests.
-void correr(int paso, const std::function<bool(int)>& tras_pasada);
+// The same loop running `pasada` instead of una_pasada, with `tras_pasada(n)` called in the
+// loop's process after the n-th pass (1-based, after the memory clean-up); the loop ends when it
+// returns false. For benchmarks and tests.
+void correr(int paso, const std::function<void()>& pasada,
+            const std::function<bool(int)>& tras_pasada);
 
 // The resident executable's command line (without the program name): an optional `--paso`
 // followed by whole seconds. Takes the lock (ending with status 0 and "ya habia un servicio

@@ -1,10 +1,15 @@
 // Installing and removing the engine on Linux, for real: the built executables run in a private
 // home whose folders come from the XDG variables, with a recording stand-in for `systemctl` on
 // PATH (or none at all, for systems without a user systemd).
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +17,7 @@
 
 #include "desktop/candado.hpp"
 #include "desktop/linux/proceso.hpp"
+#include "desktop/residentes.hpp"
 #include "engine/instalacion.hpp"
 #include "support/temporal.hpp"
 
@@ -261,6 +267,52 @@ TEST_F(Instalacion, WithoutSystemdTheResidentEngineRunsUntilRemoved) {
     EXPECT_TRUE(candado::hay_uno_corriendo());
     EXPECT_EQ(proceso::ejecutar({programa.string(), "--desinstalar"}, 60).estado, 0);
     EXPECT_FALSE(candado::hay_uno_corriendo());
+}
+
+// The resident engine runs each pass in a child process of its own, with the engine's command
+// line. Removal while a pass runs stops the pass with its engine, counts one engine, and finds
+// the lock gone. The pass is held mid-pass by a Last.fm that takes its request and never answers.
+TEST_F(Instalacion, RemovalDuringAPassStopsThePassWithItsEngineAndCountsOneEngine) {
+    const int escucha = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(escucha, 0);
+    sockaddr_in dir{};
+    dir.sin_family = AF_INET;
+    dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t largo = sizeof dir;
+    ASSERT_EQ(bind(escucha, reinterpret_cast<sockaddr*>(&dir), sizeof dir), 0);
+    ASSERT_EQ(listen(escucha, 4), 0);
+    ASSERT_EQ(getsockname(escucha, reinterpret_cast<sockaddr*>(&dir), &largo), 0);
+    prueba::escribir(datos() / "servicios.json", R"({"lastfm": "http://127.0.0.1:)" +
+                                                     std::to_string(ntohs(dir.sin_port)) + "\"}");
+    prueba::escribir(datos() / "config.json",
+                     R"({"modo": "rotacion_interrumpida", "usuario": "muestra"})");
+
+    const fs::path programa = copiar("pasada en curso", true);
+    sin_systemctl();
+    ASSERT_TRUE(residentes::lanzar(programa.parent_path() / "FondaliaMotor", {}));
+    // (The time-outs below only keep a broken build from hanging the suite.)
+    pollfd p{escucha, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 60'000), 1) << "the engine's first pass never asked Last.fm";
+    const int pasada = accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(pasada, 0);
+    EXPECT_TRUE(candado::hay_uno_corriendo());
+
+    auto r = proceso::ejecutar({programa.string(), "--desinstalar"}, 60);
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_THAT(log(), Contains("motor detenido (1 proceso/s)"));
+    EXPECT_FALSE(candado::hay_uno_corriendo());
+    // The pass's end closes its connection: past its request, the end of the stream.
+    char bufer[4096];
+    ssize_t n = 0;
+    do {
+        p = {pasada, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 60'000), 1) << "the pass outlived its engine";
+        n = read(pasada, bufer, sizeof bufer);
+    } while (n > 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_THAT(log(), Contains("servicio en marcha, cada 120 segundos"));
+    close(pasada);
+    close(escucha);
 }
 
 TEST_F(Instalacion, APassOfTheTimerWithoutASessionChangesNothing) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop/candado.hpp"
+#include "desktop/linux/candado_linux.hpp"
 #include "desktop/linux/xdg.hpp"
 
 namespace candado {
@@ -16,6 +17,9 @@ namespace candado {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The held lock's descriptor, open for the life of the process; -1 while none is held.
+int propio = -1;
 
 // Without a runtime folder, the shared temporary folder with the user's number in the name;
 // the file is opened without following links and must belong to the user.
@@ -50,7 +54,6 @@ struct flock todo_el_archivo(short tipo) {
 }  // namespace
 
 bool reservar() {
-    static int propio = -1;
     if (propio >= 0) return true;
     int fd = abrir(O_RDWR | O_CREAT);
     if (fd < 0) return true;  // no lock to be had: the engine runs anyway
@@ -66,6 +69,12 @@ bool reservar() {
     }
     propio = fd;  // held open for the life of the process
     return true;
+}
+
+void cerrar_copia_heredada() {
+    if (propio < 0) return;
+    close(propio);
+    propio = -1;
 }
 
 bool hay_uno_corriendo() {

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -27,12 +29,24 @@ std::string leer(const fs::path& p) {
     return s.str();
 }
 
+// The fields of /proc/<pid>/stat after the command name (which may hold blanks and brackets):
+// state, parent, ...; empty when the process is gone.
+std::string tras_el_nombre(pid_t pid) {
+    const std::string stat = leer("/proc/" + std::to_string(pid) + "/stat");
+    const auto cierre = stat.rfind(')');
+    return cierre == std::string::npos || cierre + 2 >= stat.size() ? "" : stat.substr(cierre + 2);
+}
+
 // Whether /proc/<pid> is gone or only a zombie waiting for its parent.
 bool termino(pid_t pid) {
-    std::string stat = leer("/proc/" + std::to_string(pid) + "/stat");
-    if (stat.empty()) return true;
-    auto cierre = stat.rfind(')');
-    return cierre != std::string::npos && cierre + 2 < stat.size() && stat[cierre + 2] == 'Z';
+    const std::string campos = tras_el_nombre(pid);
+    return campos.empty() || campos[0] == 'Z';
+}
+
+pid_t padre_de(pid_t pid) {
+    const std::string campos = tras_el_nombre(pid);
+    const auto blanco = campos.find(' ');
+    return blanco == std::string::npos ? 0 : std::atoi(campos.c_str() + blanco + 1);
 }
 
 }  // namespace
@@ -90,7 +104,7 @@ bool lanzar(const fs::path& programa, const std::vector<std::string>& argumentos
 int parar(const fs::path& principal) {
     const std::string nombre_principal = principal.filename().string();
     const pid_t propio = getpid();
-    std::vector<pid_t> parados;
+    std::vector<pid_t> hallados, sus_padres;  // read before any is stopped
     DIR* d = opendir("/proc");
     if (!d) return 0;
     while (dirent* e = readdir(d)) {
@@ -117,18 +131,28 @@ int parar(const fs::path& principal) {
         bool servicio = false;
         for (std::size_t i = 1; i < argv.size(); ++i)
             servicio = servicio || argv[i] == "--servicio";
-        const bool es = exe == MOTOR() || (exe == nombre_principal && servicio);
-        if (es && kill(static_cast<pid_t>(pid), SIGKILL) == 0)
-            parados.push_back(static_cast<pid_t>(pid));
+        if (exe == MOTOR() || (exe == nombre_principal && servicio)) {
+            hallados.push_back(static_cast<pid_t>(pid));
+            sus_padres.push_back(padre_de(static_cast<pid_t>(pid)));
+        }
     }
     closedir(d);
+    // A child of an engine with the same command line is one of its passes (see
+    // correr_pasada_aparte): stopped with it, not counted as another engine.
+    std::vector<pid_t> parados;
+    int motores = 0;
+    for (std::size_t i = 0; i < hallados.size(); ++i) {
+        if (kill(hallados[i], SIGKILL) != 0) continue;
+        parados.push_back(hallados[i]);
+        if (std::find(hallados.begin(), hallados.end(), sus_padres[i]) == hallados.end()) ++motores;
+    }
     // The lock goes with the process: wait (briefly) until they are gone, so that an install that
     // follows does not find them still holding it.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (pid_t p : parados)
         while (!termino(p) && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return static_cast<int>(parados.size());
+    return motores;
 }
 
 void devolver_memoria() {
