@@ -126,6 +126,7 @@ class App : public QMainWindow {
   private:
     void _armar_vida();
     void _poner_icono();
+    bool _icono_de_archivos();
     QImage _icono(int lado = 32) const;
     void _armar_bandeja();
     Dialogos _dialogos();

@@ -61,23 +61,38 @@ QImage App::_icono(int lado) const {
 }
 
 void App::_poner_icono() {
+    const bool hay_archivos = fs::exists(icono::ICO()) && fs::exists(icono::PNG());
+    if (hay_archivos && _icono_de_archivos()) return;
+    // The logo drawn at 64 px serves until the files exist, and for good when they cannot be made.
+    const QIcon dibujado(QPixmap::fromImage(_icono(64)));
+    QApplication::setWindowIcon(dibujado);
+    setWindowIcon(dibujado);
+    if (hay_archivos) return;  // they exist but do not read: drawing them again would not help
+    // Drawing every size of the files takes a few hundred milliseconds at the first start, so it
+    // happens off the window's thread and the window takes the files' icon once they are written.
+    auto escribir = [cola = cola_, this] {
+        try {
+            icono::guardar();
+        } catch (const std::exception&) {
+            return;
+        }
+        cola->poner([this] { _icono_de_archivos(); });
+    };
+    if (s_.lanzar)
+        s_.lanzar(std::move(escribir));
+    else
+        escribir();
+}
+
+bool App::_icono_de_archivos() {
     QIcon icono_ventana;
-    try {
-        if (!fs::exists(icono::ICO()) || !fs::exists(icono::PNG())) icono::guardar();
-        icono_ventana.addFile(q(icono::PNG().string()));
-        icono_ventana.addFile(q(icono::ICO().string()));
-        if (icono_ventana.isNull() || icono_ventana.availableSizes().isEmpty())
-            throw std::runtime_error("icono ilegible");
-    } catch (const std::exception&) {
-        // No icon file: the logo drawn at 64 px serves this and every later window.
-        const QIcon dibujado(QPixmap::fromImage(_icono(64)));
-        QApplication::setWindowIcon(dibujado);
-        setWindowIcon(dibujado);
-        return;
-    }
+    icono_ventana.addFile(q(icono::PNG().string()));
+    icono_ventana.addFile(q(icono::ICO().string()));
+    if (icono_ventana.isNull() || icono_ventana.availableSizes().isEmpty()) return false;
     QApplication::setWindowIcon(icono_ventana);
     setWindowIcon(icono_ventana);
     ventana_nativa::poner_iconos(static_cast<std::uintptr_t>(winId()), icono::ICO());
+    return true;
 }
 
 void App::_armar_bandeja() {

@@ -14,6 +14,7 @@
 #include "engine/configuracion.hpp"
 #include "foundation/idiomas.hpp"
 #include "foundation/rutas.hpp"
+#include "rendering/icono.hpp"
 #include "rendering/imagen/codecs.hpp"
 #include "support/temporal.hpp"
 #include "window/app.hpp"
@@ -85,6 +86,26 @@ class Ventana : public prueba::ConDatos {
 
 QString t(const std::string& idioma, const std::string& clave) {
     return QString::fromStdString(idiomas::t(idioma, clave));
+}
+
+// Drawing the icon files at every size costs the first start a few hundred milliseconds, so the
+// window opens with a drawn logo and takes the files' icon once a worker has written them.
+TEST_F(Ventana, AtTheFirstStartTheIconFilesAreWrittenOffTheWindowsThread) {
+    config(R"({"idioma": "en", "usuario": "ana"})");
+    App w(servicios());
+    EXPECT_EQ(w.windowIcon().availableSizes(), (QList<QSize>{QSize(64, 64)}));
+    EXPECT_FALSE(fs::exists(icono::ICO()));
+    EXPECT_FALSE(fs::exists(icono::PNG()));
+
+    correr_hilos();
+    EXPECT_TRUE(fs::exists(icono::ICO()));
+    EXPECT_TRUE(fs::exists(icono::PNG()));
+    w._bombear();
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(512, 512)));
+
+    // Later starts read the files at once and start no drawing job.
+    App otra(servicios());
+    EXPECT_TRUE(otra.windowIcon().availableSizes().contains(QSize(512, 512)));
 }
 
 TEST_F(Ventana, FreshWindowShowsTheFactorySelectionAndClicksChangeIt) {
