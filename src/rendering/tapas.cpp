@@ -72,14 +72,29 @@ std::string archivo_de_clave(const std::string& clave) {
     return out + ".jpg";
 }
 
+// A cached cover is used when it is above 8000 bytes (smaller files are placeholders) and
+// decodes whole: a file an older version kept without checking (cut short, a page, a giant
+// header) counts as missing and is fetched again instead of breaking that album for good.
+bool tapa_usable(const std::filesystem::path& ruta) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ruta, ec) ||
+        std::filesystem::file_size(ruta, ec) <= 8000 || ec)
+        return false;
+    const std::optional<std::string> bytes = archivos::leer_bytes(ruta);
+    if (!bytes) return false;
+    try {
+        imagen::decodificar(*bytes, /*entera=*/true);
+        return true;
+    } catch (const imagen::ErrorImagen&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave) {
     const std::filesystem::path ruta = rutas::CACHE_TAPAS() / archivo_de_clave(clave);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(ruta, ec) && std::filesystem::file_size(ruta, ec) > 8000 &&
-        !ec)
-        return ruta;
+    if (tapa_usable(ruta)) return ruta;
     http::Opciones op;
     op.cabeceras = {{"User-Agent", http::AGENTE_DESCARGAS}};
     op.tiempo_s = 30;

@@ -364,6 +364,88 @@ TEST_F(Hostil, ACoverAddressOutsideTheWebIsNeverFetched) {
     EXPECT_EQ(capturas_enteras(), 0u);
 }
 
+// Cover downloads answered with a damaged image: a header announcing a 60000 x 60000 picture (a
+// decompression bomb) and a JPEG cut in half. The pass ends as on any failed cover download (its
+// error logged, status 1, no signal), keeps nothing in the cover cache, hands nothing to the
+// desktop and leaves the state as it was; once covers arrive whole again, the next pass makes the
+// wallpaper. The same damaged bytes left in the cache by an older version count as
+// missing: the next pass fetches the cover again instead of drawing it half grey.
+TEST_F(Hostil, ADamagedCoverIsNeverKeptAndNeverBreaksTheAlbum) {
+    struct Caso {
+        const char* nombre;
+        std::function<std::string(std::string)> danar;
+    };
+    const Caso casos[] = {
+        {"bomba",
+         [](std::string jpeg) {
+             // The frame header (SOF0: marker, length, precision, height, width).
+             const std::size_t sof = jpeg.find("\xFF\xC0");
+             if (sof == std::string::npos) return std::string();
+             for (std::size_t i = sof + 5; i < sof + 9; ++i)
+                 jpeg[i] = (i - sof) % 2 ? '\xEA' : '\x60';
+             return jpeg;
+         }},
+        {"cortada", [](std::string jpeg) { return jpeg.substr(0, jpeg.size() / 2); }},
+    };
+    const fs::path cache = datos() / "cache";
+    auto tapas_en_cache = [&] {
+        std::vector<fs::path> v;
+        if (fs::exists(cache))
+            for (const auto& e : fs::directory_iterator(cache)) v.push_back(e.path());
+        return v;
+    };
+    auto de_nuevo = [&] {
+        for (const fs::path& p : {fotos(), captura(), datos() / "estado_now_playing.json"})
+            fs::remove_all(p);
+        fs::create_directories(captura());
+        mundo->olvidar();
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        de_nuevo();
+        fs::remove_all(cache);
+        std::atomic<int> danadas{0};
+        proxy->averiar([&](const httplib::Request& req, httplib::Response& res) {
+            if (req.path.rfind("/img/", 0) != 0) return false;
+            httplib::Client w(mundo->base());
+            auto r = w.Get(req.path.c_str());
+            if (!r || r->status != 200) return false;
+            res.set_content(c.danar(r->body), "image/jpeg");
+            ++danadas;
+            return true;
+        });
+        ASSERT_EQ(pasada(), 1) << salida;
+        EXPECT_GE(danadas.load(), 1) << salida;
+        EXPECT_TRUE(en_el_log("la tapa bajada no es una imagen entera")) << salida;
+        EXPECT_EQ(tapas_en_cache(), std::vector<fs::path>{});
+        EXPECT_FALSE(fs::exists(fotos() / "sonando" / NORDLYS));
+        EXPECT_FALSE(fs::exists(datos() / "estado_now_playing.json"));
+        EXPECT_EQ(capturas_enteras(), 0u);
+
+        // Whole covers again: the next pass makes the wallpaper and keeps the cover.
+        proxy->averiar(nullptr);
+        ASSERT_EQ(pasada(), 0) << salida;
+        EXPECT_TRUE(fs::exists(fotos() / "sonando" / NORDLYS)) << salida;
+        EXPECT_EQ(estado()["ultima_clave"], "nordlys|polarnight|aurora");
+        EXPECT_EQ(capturas_enteras(), 1u);
+        const std::vector<fs::path> tapas = tapas_en_cache();
+        ASSERT_EQ(tapas.size(), 1u);
+        const std::string entera = prueba::leer(tapas[0]);
+        EXPECT_NO_THROW(imagen::decodificar(entera, /*entera=*/true));
+
+        // The damaged form of that cover sitting in the cache: fetched again, kept whole.
+        const std::string danada = c.danar(entera);
+        ASSERT_GT(danada.size(), 8000u);  // past the size a cached cover is trusted from
+        prueba::escribir(tapas[0], danada);
+        de_nuevo();
+        ASSERT_EQ(pasada(), 0) << salida;
+        EXPECT_EQ(mundo->cuantos("img"), 1u) << salida;
+        EXPECT_EQ(prueba::leer(tapas[0]), entera);
+        EXPECT_EQ(capturas_enteras(), 1u);
+        EXPECT_EQ(estado()["ultima_clave"], "nordlys|polarnight|aurora");
+    }
+}
+
 // Links planted in place of the state, the log and a summary wallpaper: each is replaced by a
 // file of ours, and what they pointed at is left as it was.
 TEST_F(Hostil, LinksInPlaceOfOurFilesAreReplacedNotFollowed) {

@@ -237,7 +237,7 @@ TEST_F(Composer, FileNamesAndKeys) {
     EXPECT_EQ(gf::nombre_archivo("日本", "東京").size(), std::string("日本 - 東京.jpg").size());
 }
 
-TEST_F(Composer, CoverCacheTrustsOnlyFilesAbove8000Bytes) {
+TEST_F(Composer, CoverCacheTrustsOnlyWholeImagesAbove8000Bytes) {
     prueba::ServicioFalso falso;
     const std::string cuerpo = jpeg_de_ruido();
     ASSERT_GT(cuerpo.size(), 9000u);
@@ -251,10 +251,13 @@ TEST_F(Composer, CoverCacheTrustsOnlyFilesAbove8000Bytes) {
     ASSERT_EQ(falso.cuantas("/tapa.jpg"), 1u);
     EXPECT_EQ(falso.peticiones()[0].cabecera("User-Agent"), http::AGENTE_DESCARGAS);
 
-    prueba::escribir(ruta, std::string(8000, 'x'));  // exactly 8000: fetched again
+    // A whole image padded after its end: exactly 8000 bytes is fetched again, one more is trusted.
+    const std::string chica = jpeg_de_ruido(16);
+    ASSERT_LT(chica.size(), 8000u);
+    prueba::escribir(ruta, chica + std::string(8000 - chica.size(), '\0'));
     gf::bajar_tapa(url, "artistaalbum");
     EXPECT_EQ(falso.cuantas("/tapa.jpg"), 2u);
-    prueba::escribir(ruta, std::string(8001, 'x'));  // one more byte: trusted
+    prueba::escribir(ruta, chica + std::string(8001 - chica.size(), '\0'));
     gf::bajar_tapa(url, "artistaalbum");
     EXPECT_EQ(falso.cuantas("/tapa.jpg"), 2u);
     EXPECT_EQ(prueba::leer(ruta).size(), 8001u);
@@ -268,7 +271,8 @@ TEST_F(Composer, CoverCacheTrustsOnlyFilesAbove8000Bytes) {
 
 // What arrives must decode whole before it is kept: a page served with 200, a file cut short and
 // a header announcing a giant image each fail the download and leave nothing in the cache, so
-// the next pass asks again.
+// the next pass asks again. The same bytes found in the cache (kept by an older version) count as
+// missing and are fetched again.
 TEST_F(Composer, ACoverThatDoesNotDecodeWholeIsAFailedDownloadAndNeverCached) {
     const std::string jpeg = jpeg_de_ruido();
     // The frame header (SOF0: marker, length, precision, height, width) says 60000 x 60000.
@@ -288,14 +292,20 @@ TEST_F(Composer, ACoverThatDoesNotDecodeWholeIsAFailedDownloadAndNeverCached) {
     prueba::ServicioFalso falso;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.clave);
+        ASSERT_GT(c.cuerpo.size(), 8000u);  // past the size a cached cover is trusted from
         falso.responder(std::string("/") + c.clave, 200, c.cuerpo);
         EXPECT_THROW(gf::bajar_tapa(falso.base() + "/" + c.clave, c.clave), imagen::ErrorImagen);
         EXPECT_FALSE(
             std::filesystem::exists(rutas::CACHE_TAPAS() / (std::string(c.clave) + ".jpg")));
         // Whole the next time: kept.
         falso.responder(std::string("/") + c.clave + "/entera", 200, jpeg);
-        EXPECT_EQ(prueba::leer(gf::bajar_tapa(falso.base() + "/" + c.clave + "/entera", c.clave)),
-                  jpeg);
+        const std::string entera = falso.base() + "/" + c.clave + "/entera";
+        EXPECT_EQ(prueba::leer(gf::bajar_tapa(entera, c.clave)), jpeg);
+        EXPECT_EQ(falso.cuantas("/" + std::string(c.clave) + "/entera"), 1u);
+
+        prueba::escribir(rutas::CACHE_TAPAS() / (std::string(c.clave) + ".jpg"), c.cuerpo);
+        EXPECT_EQ(prueba::leer(gf::bajar_tapa(entera, c.clave)), jpeg);
+        EXPECT_EQ(falso.cuantas("/" + std::string(c.clave) + "/entera"), 2u);
     }
 }
 
