@@ -6,7 +6,9 @@
 // loop would sleep. Each pass runs apart from it (in a child process on Linux), so the peak of
 // each pass is read inside the pass, at its end, and printed beside it.
 // Goals: resident memory (VmRSS) <= 15 MiB between passes after the clean-up of pass 30, and no
-// growth from pass 30 to pass 50. Prints one line per pass; exit status 1 when a goal is missed.
+// growth from pass 30 to pass 50 (beyond four pages: the reading after the clean-up of pass 30
+// may be a page lower than the next ones, while a leak of 1 KiB a pass would show 20 KiB).
+// Prints one line per pass; exit status 1 when a goal is missed.
 // The sample world is driven apart from the engine too, so that this process never loads the
 // HTTP client that only passes use.
 #include <signal.h>
@@ -124,7 +126,7 @@ int main() {
     fs::remove_all(raiz, ec);
 
     const bool bajo = maximo <= 15 * 1024;
-    const bool estable = rss50 <= rss30;
+    const bool estable = rss50 - rss30 <= 16;  // KiB
     std::printf(
         "50 pasadas en %.1f s; tras la limpieza de la pasada 30: VmRSS %.2f MiB, maximo "
         "30-50 %.2f MiB (meta <= 15), pasada 50 %.2f MiB (%+.2f MiB desde la 30); pico de "
