@@ -1,14 +1,18 @@
 // Loading the resolver cache of a long-time user: 40,000 resolved albums (each a full record,
-// about 300 bytes) read from disk into the cache type the program uses, against the same file
-// read into the order-keeping object the caches used before (its key lookups are linear, so
-// building a large object is quadratic). Goal: 40,000 entries in at most 50 ms.
+// about 300 bytes, 14.7 MB in all) read from disk into the cache type the program uses and one
+// entry looked up, against the same file parsed whole into a sorted object and into the
+// order-keeping object the caches used before (its key lookups are linear, so building a large
+// object is quadratic); and one entry merged into it on disk. Goal: 40,000 entries in at most
+// 50 ms. The peer, Python's json.load of the same file: bench/cache_python.py.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "foundation/archivos.hpp"
+#include "foundation/cache_json.hpp"
 #include "foundation/json_archivo.hpp"
 
 namespace {
@@ -38,13 +42,37 @@ const fs::path& archivo(int entradas) {
 
 void BM_CargarCache(benchmark::State& s) {
     const fs::path& p = archivo(static_cast<int>(s.range(0)));
+    const std::string clave = "artista numero 123|album numero 123";
     for (auto _ : s) {
-        nlohmann::json c = json_archivo::leer_objeto(p);
-        benchmark::DoNotOptimize(c.size());
+        json_archivo::Cache c = json_archivo::leer_cache(p);
+        std::optional<nlohmann::json> v = c.valor(clave);  // a pass looks up an entry or two
+        benchmark::DoNotOptimize(v);
     }
     s.counters["entradas"] = static_cast<double>(s.range(0));
 }
 BENCHMARK(BM_CargarCache)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The same file parsed whole into a sorted object, as the caches were read before.
+void BM_CargarCacheEntera(benchmark::State& s) {
+    const fs::path& p = archivo(static_cast<int>(s.range(0)));
+    for (auto _ : s) {
+        nlohmann::json c = json_archivo::leer_objeto(p);
+        benchmark::DoNotOptimize(c.size());
+    }
+}
+BENCHMARK(BM_CargarCacheEntera)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// One new entry merged into the cache on disk (under its lock: read, put, write back).
+void BM_FusionarCache(benchmark::State& s) {
+    const fs::path& p = archivo(static_cast<int>(s.range(0)));
+    const fs::path copia = p.string() + ".fusion";
+    fs::copy_file(p, copia, fs::copy_options::overwrite_existing);
+    int n = 0;
+    for (auto _ : s)
+        json_archivo::fusionar(copia, nlohmann::json{{"nuevo " + std::to_string(n++), nullptr}});
+    fs::remove(copia);
+}
+BENCHMARK(BM_FusionarCache)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // The order-keeping object, for comparison (only the smaller size: the larger takes seconds).
 void BM_CargarCacheOrdenada(benchmark::State& s) {

@@ -1,6 +1,7 @@
 #include "foundation/archivos.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -16,10 +17,22 @@ namespace archivos {
 std::optional<std::string> leer_bytes(const fs::path& archivo) {
     std::ifstream entrada(archivo, std::ios::binary);
     if (!entrada) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << entrada.rdbuf();
+    // One read of the size the file has now (large caches are megabytes), then whatever it
+    // grew by meanwhile.
+    std::string bytes;
+    std::error_code ec;
+    const std::uintmax_t previsto = fs::file_size(archivo, ec);
+    if (!ec) bytes.resize(static_cast<std::size_t>(previsto));
+    entrada.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(entrada.gcount()));
     if (entrada.bad()) return std::nullopt;
-    return std::move(bytes).str();
+    if (!entrada.eof()) {
+        std::ostringstream resto;
+        resto << entrada.rdbuf();
+        if (entrada.bad()) return std::nullopt;
+        bytes += std::move(resto).str();
+    }
+    return bytes;
 }
 
 fs::path temporal_para(const fs::path& destino) {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "foundation/archivos.hpp"
+#include "foundation/cache_json.hpp"
 #include "foundation/registro.hpp"
 
 namespace json_archivo {
@@ -41,12 +42,22 @@ bool demasiado_profundo(std::string_view texto, int limite) {
     return false;
 }
 
+namespace {
+
+// The parsed value of a text already known to nest within the cap.
 template <class J>
-std::optional<J> analizar(std::string_view texto) {
-    if (demasiado_profundo(texto)) return std::nullopt;
+std::optional<J> analizar_acotado(std::string_view texto) {
     J valor = J::parse(texto.begin(), texto.end(), nullptr, /*allow_exceptions=*/false);
     if (valor.is_discarded()) return std::nullopt;
     return valor;
+}
+
+}  // namespace
+
+template <class J>
+std::optional<J> analizar(std::string_view texto) {
+    if (demasiado_profundo(texto)) return std::nullopt;
+    return analizar_acotado<J>(texto);
 }
 
 template <class J>
@@ -61,7 +72,7 @@ Lectura leer(const std::filesystem::path& archivo, J& destino, std::string* moti
     };
     if (!bytes) return razon("no se puede abrir");
     if (demasiado_profundo(*bytes)) return razon("anidado demasiado hondo");
-    std::optional<J> valor = analizar<J>(*bytes);
+    std::optional<J> valor = analizar_acotado<J>(*bytes);
     if (!valor) return razon("no es JSON valido");
     if (!valor->is_object()) return razon("no es un objeto JSON");
     destino = std::move(*valor);
@@ -82,13 +93,19 @@ template <class J>
 J leer_y_avisar(const std::filesystem::path& archivo, const char* consecuencia) {
     J objeto;
     std::string motivo;
-    if (leer(archivo, objeto, &motivo) == Lectura::ilegible && primera_vez(archivo))
-        registro::registrar("no pude leer " + archivos::texto_de(archivo.filename()) + " (" +
-                            motivo + "), " + consecuencia);
+    if (leer(archivo, objeto, &motivo) == Lectura::ilegible)
+        avisar_ilegible(archivo, motivo, consecuencia);
     return objeto;
 }
 
 }  // namespace
+
+void avisar_ilegible(const std::filesystem::path& archivo, const std::string& motivo,
+                     const char* consecuencia) {
+    if (primera_vez(archivo))
+        registro::registrar("no pude leer " + archivos::texto_de(archivo.filename()) + " (" +
+                            motivo + "), " + consecuencia);
+}
 
 nlohmann::json leer_objeto(const std::filesystem::path& archivo, const char* consecuencia) {
     return leer_y_avisar<nlohmann::json>(archivo, consecuencia);
@@ -112,13 +129,16 @@ void escribir(const std::filesystem::path& archivo, const J& valor) {
 template <class J>
 void fusionar(const std::filesystem::path& archivo, const J& claves) {
     archivos::Exclusivo cerrojo(archivo);
-    J actual;
-    if constexpr (std::is_same_v<J, nlohmann::json>)
-        actual = leer_objeto(archivo);
-    else
-        actual = leer_objeto_ordenado(archivo);
-    for (const auto& [k, v] : claves.items()) actual[k] = v;
-    escribir(archivo, actual);
+    if constexpr (std::is_same_v<J, nlohmann::json>) {
+        // The caches: entries not merged are written back as read, never parsed.
+        Cache actual = leer_cache(archivo);
+        for (const auto& [k, v] : claves.items()) actual.poner(k, v);
+        escribir(archivo, actual);
+    } else {
+        J actual = leer_objeto_ordenado(archivo);
+        for (const auto& [k, v] : claves.items()) actual[k] = v;
+        escribir(archivo, actual);
+    }
 }
 
 template std::optional<nlohmann::json> analizar<nlohmann::json>(std::string_view);

@@ -1,8 +1,9 @@
 // Reading JSON from files and replies, and writing JSON files. Everything read is bounded in
 // nesting: a file or reply nested deeper than PROFUNDIDAD_MAXIMA is refused before it is parsed,
 // since deep values exhaust the stack of every recursive walk (copy, compare, write) and make
-// the indented text grow with the square of the depth. Caches use `nlohmann::json` (keys kept
-// sorted, lookups logarithmic); the configuration and state keep their written order.
+// the indented text grow with the square of the depth. Caches are read as `Cache`
+// (cache_json.hpp) and merged as `nlohmann::json` (keys kept sorted); the configuration and state
+// keep their written order.
 #pragma once
 
 #include <filesystem>
@@ -33,6 +34,11 @@ enum class Lectura { bien, falta, ilegible };
 template <class J>
 Lectura leer(const std::filesystem::path& archivo, J& destino, std::string* motivo = nullptr);
 
+// Says in the log, once per process and path, that a file gave no object: "no pude leer <name>
+// (<motivo>), <consecuencia>".
+void avisar_ilegible(const std::filesystem::path& archivo, const std::string& motivo,
+                     const char* consecuencia);
+
 // The file's object, or an empty one when it is missing or unreadable. A file that exists but
 // gives no object is reported once per process and path in the log: "no pude leer <name>
 // (<reason>), <consecuencia>".
@@ -53,8 +59,9 @@ void escribir(const std::filesystem::path& archivo, const J& valor);
 
 // Puts the members of `claves` over the object the file holds now (unreadable counts as empty)
 // and writes the whole object back, under the file's lock (`archivos::Exclusivo`): concurrent
-// merges by several processes all keep their keys. Raises std::runtime_error when it cannot
-// write.
+// merges by several processes all keep their keys. A sorted object's file is a cache: read as
+// `Cache` (cache_json.hpp), its other entries are written back as they were. Raises
+// std::runtime_error when it cannot write.
 template <class J>
 void fusionar(const std::filesystem::path& archivo, const J& claves);
 

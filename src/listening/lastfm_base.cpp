@@ -21,8 +21,8 @@ std::string de_cfg(const Config& cfg, const char* clave) {
 
 // ---- Cache files ----------------------------------------------------------------------
 
-Cache _leer(const std::filesystem::path& ruta) {
-    return json_archivo::leer_objeto(ruta);
+json_archivo::Cache _leer(const std::filesystem::path& ruta) {
+    return json_archivo::leer_cache(ruta);
 }
 
 void _escribir(const std::filesystem::path& ruta, const Cache& d) {
@@ -34,14 +34,13 @@ void _escribir(const std::filesystem::path& ruta, const Cache& d) {
 }
 
 std::optional<Json> _vigente(const std::string& clave, double ahora) {
-    const Cache tops = _leer(rutas::de_datos("tops_lastfm.json"));
-    auto it = tops.find(clave);
-    if (it == tops.end() || !it->is_object()) return std::nullopt;
-    auto c = it->find("cuando");
-    double cuando = c != it->end() && c->is_number() ? c->get<double>() : 0.0;
+    const std::optional<Cache> e = _leer(rutas::de_datos("tops_lastfm.json")).valor(clave);
+    if (!e || !e->is_object()) return std::nullopt;
+    auto c = e->find("cuando");
+    double cuando = c != e->end() && c->is_number() ? c->get<double>() : 0.0;
     if (!(ahora - cuando < HORAS_VIGENCIA * 3600.0)) return std::nullopt;
-    auto d = it->find("datos");
-    if (d == it->end() || d->is_null()) return std::nullopt;
+    auto d = e->find("datos");
+    if (d == e->end() || d->is_null()) return std::nullopt;
     return Json(*d);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/cache_json.hpp"
 #include "foundation/config.hpp"
 #include "listening/periodos.hpp"
 #include "net/http.hpp"
@@ -19,8 +20,8 @@
 namespace lastfm_datos {
 
 using Json = nlohmann::ordered_json;
-// The cache files: key order carries no meaning, and a sorted map loads tens of thousands of
-// entries in milliseconds where the order-keeping object is quadratic.
+// Entries merged into a cache file: key order carries no meaning there (files are read as
+// `json_archivo::Cache`, entries parsed when looked up).
 using Cache = nlohmann::json;
 
 // How long, in hours, a tops-cache entry stays fresh.
@@ -99,8 +100,8 @@ using Avisar = std::function<void(int, int, const std::string&)>;
 
 // ---- Cache files ----------------------------------------------------------------------
 
-// The object in the file; empty when missing, unreadable or not an object.
-Cache _leer(const std::filesystem::path& ruta);
+// The cache in the file; empty when missing, unreadable or not an object.
+json_archivo::Cache _leer(const std::filesystem::path& ruta);
 // Merges the keys of d into what the file holds now, under the file's lock, through a private
 // temporary and one rename. A cache that cannot be written is left as it was.
 void _escribir(const std::filesystem::path& ruta, const Cache& d);

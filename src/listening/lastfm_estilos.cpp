@@ -123,10 +123,11 @@ std::string _presentable(const std::string& tag) {
 namespace {
 
 // tags_de over an already-read tag cache, which it keeps up to date with what it stores.
-std::vector<Tag> tags_en(const Config& cfg, const std::string& artista, Cache& cache) {
-    if (auto it = cache.find(artista); it != cache.end() && it->is_array()) {
+std::vector<Tag> tags_en(const Config& cfg, const std::string& artista,
+                         json_archivo::Cache& cache) {
+    if (std::optional<Cache> e = cache.valor(artista); e && e->is_array()) {
         std::vector<Tag> tags;
-        for (const auto& par : *it)
+        for (const auto& par : *e)
             if (par.is_array() && par.size() == 2 && par[0].is_string() && par[1].is_number())
                 tags.emplace_back(par[0].get<std::string>(), par[1].get<long long>());
         return tags;
@@ -145,14 +146,14 @@ std::vector<Tag> tags_en(const Config& cfg, const std::string& artista, Cache& c
     Json lista = Json::array();
     for (const auto& [nombre, cuenta] : tags) lista.push_back(Json::array({nombre, cuenta}));
     _escribir(archivo(), Cache{{artista, lista}});
-    cache[artista] = lista;
+    cache.poner(artista, lista);
     return tags;
 }
 
 }  // namespace
 
 std::vector<Tag> tags_de(const Config& cfg, const std::string& artista) {
-    Cache cache = _leer(archivo());
+    json_archivo::Cache cache = _leer(archivo());
     return tags_en(cfg, artista, cache);
 }
 
@@ -172,7 +173,7 @@ std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& period
     // the order in which floating-point sums were made.
     std::vector<std::pair<std::string, long long>> pesos;
     std::map<std::string, size_t> posicion;
-    Cache cache = _leer(archivo());  // read once, not once per artist
+    json_archivo::Cache cache = _leer(archivo());  // read once, not once per artist
     for (size_t i = 0; i < filas.size(); ++i) {
         const std::string nombre = _texto(filas[i], "name");
         const long long plays = _entero(_en(filas[i], "playcount"));

@@ -101,9 +101,8 @@ Json _elegir_en_deezer(const std::vector<Json>& candidatos, const std::string& n
 }
 
 std::optional<std::string> foto_de_banda(const std::string& nombre, const Config* cfg) {
-    const Cache cache = _leer(archivo());
-    if (auto it = cache.find(nombre); it != cache.end()) {
-        if (it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
+    if (const std::optional<Cache> e = _leer(archivo()).valor(nombre)) {
+        if (e->is_string() && !e->get<std::string>().empty()) return e->get<std::string>();
         return std::nullopt;
     }
     std::string url;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "foundation/cache_json.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 #include "metadata/catalogos.hpp"
@@ -14,20 +15,24 @@ namespace {
 
 constexpr const char* ARCHIVO = "resueltos.json";
 
-// Key order means nothing here, and a sorted map keeps loading a large cache fast.
-using Cache = nlohmann::json;
+// A lookup reads one entry of a cache that may hold tens of thousands: read as a `Cache`, whose
+// entries are parsed only when looked up.
+json_archivo::Cache leer_cache() {
+    return json_archivo::leer_cache(rutas::de_datos(ARCHIVO));
+}
 
-// The in-memory map, merged over what another process may have written meanwhile; ours wins.
-void guardar(const Cache& memoria) {
+// The entries this lookup stored, merged into what the file holds now (another process may have
+// written meanwhile).
+void guardar(const nlohmann::json& entradas) {
     try {
-        json_archivo::fusionar(rutas::de_datos(ARCHIVO), memoria);
+        json_archivo::fusionar(rutas::de_datos(ARCHIVO), entradas);
     } catch (const std::exception&) {
         // An unwritten cache only means asking again next time.
     }
 }
 
 // A cached record (usable: an object with a cover), or nothing for anything else.
-std::optional<Meta> registro_de(const Cache& v) {
+std::optional<Meta> registro_de(const nlohmann::json& v) {
     if (!v.is_object()) return std::nullopt;
     Meta m = v.get<Meta>();
     if (m.arte.empty()) return std::nullopt;
@@ -39,7 +44,7 @@ using Catalogo = std::function<std::optional<Meta>(const std::string&, const std
 // Tries the catalogues in order; the first record with a cover is completed, stored and
 // returned. The miss is stored as null only when every catalogue answered "nothing": after a
 // failure (an outage, a quota) nothing is stored, so that the next lookup asks again.
-std::optional<Meta> cascada(const std::string& clave, Cache& cache, const std::string& artista,
+std::optional<Meta> cascada(const std::string& clave, const std::string& artista,
                             const std::string& nombre, std::initializer_list<Catalogo> catalogos,
                             bool* caido) {
     bool fallo = false;
@@ -56,14 +61,12 @@ std::optional<Meta> cascada(const std::string& clave, Cache& cache, const std::s
         if (!m || m->arte.empty()) continue;
         m->artista_pedido = artista;
         m->paises = paises::de_la_banda(artista);
-        cache[clave] = *m;
-        guardar(cache);
+        guardar(nlohmann::json{{clave, *m}});
         return m;
     }
     if (caido) *caido = fallo;
     if (fallo) return std::nullopt;
-    cache[clave] = nullptr;
-    guardar(cache);
+    guardar(nlohmann::json{{clave, nullptr}});
     return std::nullopt;
 }
 
@@ -86,34 +89,28 @@ std::string clave_tema(const std::string& artista, const std::string& tema) {
 std::optional<Meta> resolver(const std::string& artista, const std::string& album, bool* caido) {
     if (caido) *caido = false;
     const std::string clave = clave_album(artista, album);
-    Cache cache = json_archivo::leer_objeto(rutas::de_datos(ARCHIVO));
-    const auto it = cache.find(clave);
-    if (it != cache.end()) {
-        if (it->is_null()) return std::nullopt;
-        if (std::optional<Meta> m = registro_de(*it)) {
+    if (std::optional<nlohmann::json> e = leer_cache().valor(clave)) {
+        if (e->is_null()) return std::nullopt;
+        if (std::optional<Meta> m = registro_de(*e)) {
             if (!m->paises) {
                 m->paises =
                     paises::de_la_banda(primer_no_vacio({m->artista_pedido, m->artista, artista}));
-                (*it)["paises"] =
-                    *m->paises;  // completes the entry, keeping whatever else it holds
-                guardar(cache);
+                (*e)["paises"] = *m->paises;  // completes the entry, keeping whatever else it holds
+                guardar(nlohmann::json{{clave, std::move(*e)}});
             }
             return m;
         }
     }
-    return cascada(clave, cache, artista, album, {itunes_album, deezer_album, musicbrainz_album},
-                   caido);
+    return cascada(clave, artista, album, {itunes_album, deezer_album, musicbrainz_album}, caido);
 }
 
 std::optional<Meta> resolver_por_tema(const std::string& artista, const std::string& tema) {
     const std::string clave = clave_tema(artista, tema);
-    Cache cache = json_archivo::leer_objeto(rutas::de_datos(ARCHIVO));
-    const auto it = cache.find(clave);
-    if (it != cache.end()) {
-        if (it->is_null()) return std::nullopt;
-        if (std::optional<Meta> m = registro_de(*it)) return m;
+    if (std::optional<nlohmann::json> e = leer_cache().valor(clave)) {
+        if (e->is_null()) return std::nullopt;
+        if (std::optional<Meta> m = registro_de(*e)) return m;
     }
-    return cascada(clave, cache, artista, tema, {itunes_tema, deezer_tema}, nullptr);
+    return cascada(clave, artista, tema, {itunes_tema, deezer_tema}, nullptr);
 }
 
 void reiniciar_reloj() {

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "foundation/cache_json.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/numeros.hpp"
 #include "foundation/reloj.hpp"
@@ -280,9 +281,8 @@ std::string de_la_banda(const std::string& artista,
         const std::string clave = idioma + "|" + nombre;
 
         const auto ruta = rutas::de_datos(ARCHIVO);
-        const nlohmann::json cache = json_archivo::leer_objeto(ruta);
-        const auto it = cache.find(clave);
-        if (it != cache.end() && it->is_string()) return it->get<std::string>();
+        const std::optional<nlohmann::json> guardado = json_archivo::leer_cache(ruta).valor(clave);
+        if (guardado && guardado->is_string()) return guardado->get<std::string>();
 
         std::vector<std::string> lista;
         bool fallo = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/archivos.hpp"
+#include "foundation/cache_json.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 #include "support/temporal.hpp"
@@ -123,9 +124,12 @@ TEST_F(Archivos, ADeepOrBrokenFileReadsAsEmptyAndIsLoggedOncePerFile) {
     };
     for (const auto& [nombre, texto] : casos) prueba::escribir(datos() / nombre, texto);
     for (int vez = 0; vez < 2; ++vez)
-        for (const auto& [nombre, texto] : casos)
+        for (const auto& [nombre, texto] : casos) {
             EXPECT_TRUE(json_archivo::leer_objeto(datos() / nombre).empty()) << nombre;
+            EXPECT_TRUE(json_archivo::leer_cache(datos() / nombre).empty()) << nombre;
+        }
     EXPECT_TRUE(json_archivo::leer_objeto(datos() / "falta.json").empty());
+    EXPECT_TRUE(json_archivo::leer_cache(datos() / "falta.json").empty());
 
     EXPECT_EQ(prueba::leer(rutas::LOG()).find("falta.json"), std::string::npos);
     std::istringstream log(prueba::leer(rutas::LOG()));

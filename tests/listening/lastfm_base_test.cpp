@@ -116,14 +116,14 @@ TEST_F(Cache, WriteMergesIntoWhatIsOnDiskThroughOneRename) {
     const std::string texto = prueba::leer(ruta);
     EXPECT_NE(texto.find("\n  \"k\": \"nuevo\""), std::string::npos) << texto;  // indent 2
     EXPECT_NE(texto.find("ñandú"), std::string::npos);                          // not escaped
-    Json j = lastfm_datos::_leer(ruta);
+    Json j = lastfm_datos::_leer(ruta).objeto();
     EXPECT_EQ(j["otro"]["datos"], Json::array({1}));
     EXPECT_EQ(j["k"], "nuevo");
 
     prueba::escribir(ruta, "{roto");
     EXPECT_TRUE(lastfm_datos::_leer(ruta).empty());
     lastfm_datos::_escribir(ruta, Json{{"a", 1}});
-    EXPECT_EQ(lastfm_datos::_leer(ruta), (Json{{"a", 1}}));
+    EXPECT_EQ(lastfm_datos::_leer(ruta).objeto(), (Json{{"a", 1}}));
     EXPECT_TRUE(lastfm_datos::_leer(rutas::de_datos("no_existe.json")).empty());
 }
 

@@ -36,13 +36,15 @@ class ConLastfm : public ConDatos {
     size_t pedidos(const std::string& metodo) const {
         return falso.cuantas("/2.0/", {{"method", metodo}});
     }
-    Json tops() const { return lastfm_datos::_leer(rutas::de_datos("tops_lastfm.json")); }
-    Json archivo(const char* nombre) const { return lastfm_datos::_leer(rutas::de_datos(nombre)); }
+    Json tops() const { return lastfm_datos::_leer(rutas::de_datos("tops_lastfm.json")).objeto(); }
+    Json archivo(const char* nombre) const {
+        return lastfm_datos::_leer(rutas::de_datos(nombre)).objeto();
+    }
 
     // A resolver result (or a definite miss) already cached, so the photo cascade's last
     // resort answers without the catalogues.
     void resuelto(const std::string& artista, const std::string& arte) {
-        Json d = lastfm_datos::_leer(rutas::de_datos("resueltos.json"));
+        Json d = lastfm_datos::_leer(rutas::de_datos("resueltos.json")).objeto();
         if (arte.empty())
             d[fuentes::clave_album(artista, "")] = nullptr;
         else
