@@ -142,6 +142,8 @@ void App::_construir() {
     _texto_previa(q(idiomas::t(id, "vista_previa")));
     _mostrar_puesto();
     _estado(q(idiomas::t(id, "ayuda_area")));
+    // Sized at once from the buttons' own sizes, and again once the layout has placed them.
+    _igualar_previa();
     QTimer::singleShot(120, this, [this] { _igualar_previa(); });
 }
 

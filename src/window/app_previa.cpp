@@ -235,7 +235,10 @@ void App::_mostrar_puesto() {
 void App::_igualar_previa() {
     if (!caja_previa_ || !boton_previa_ || botones_pie_.size() != 3) return;
     int ancho = 5 * 2;
-    for (QPushButton* b : botones_pie_) ancho += std::max(b->width(), b->sizeHint().width());
+    // Before the first layout a button's width is Qt's placeholder, not its own.
+    for (QPushButton* b : botones_pie_)
+        ancho +=
+            b->isVisible() ? std::max(b->width(), b->sizeHint().width()) : b->sizeHint().width();
     caja_previa_->setFixedSize(ancho, boton_previa_->sizeHint().height());
 }
 

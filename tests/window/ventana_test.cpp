@@ -108,6 +108,25 @@ TEST_F(Ventana, AtTheFirstStartTheIconFilesAreWrittenOffTheWindowsThread) {
     EXPECT_TRUE(otra.windowIcon().availableSizes().contains(QSize(512, 512)));
 }
 
+// The preview button spans the three buttons under it from the start, also in a window rebuilt
+// for another source, not only once a later layout pass has measured them.
+TEST_F(Ventana, ThePreviewButtonIsAsWideAsTheThreeButtonsUnderItFromTheStart) {
+    for (const char* cfg :
+         {R"({"idioma": "en", "usuario": "ana"})", R"({"idioma": "en", "servicio": "spotify"})"}) {
+        config(cfg);
+        App w(servicios());
+        int ancho = 2 * 5;
+        QPushButton* previa = nullptr;
+        for (auto* b : w.findChildren<QPushButton*>()) {
+            for (const char* clave : {"marcar_todo", "desmarcar_todo", "restablecer"})
+                if (b->text() == t("en", clave)) ancho += b->sizeHint().width();
+            if (b->text() == t("en", "crear_previa")) previa = b;
+        }
+        ASSERT_NE(previa, nullptr);
+        EXPECT_EQ(previa->parentWidget()->width(), ancho) << cfg;
+    }
+}
+
 TEST_F(Ventana, FreshWindowShowsTheFactorySelectionAndClicksChangeIt) {
     config(R"({"idioma": "en", "usuario": "ana"})");
     App w(servicios());
