@@ -39,21 +39,20 @@ void aplicar_area(const Config& cfg) {
     if (dentro && nueva.x1 > nueva.x0 && nueva.y1 > nueva.y0) a = nueva;
 }
 
-AreaPx area_px() {
+imagen::Caja area_px() {
     const Area& a = AREA();
     return {static_cast<int>(a.x0 * W), static_cast<int>(a.y0 * H), static_cast<int>(a.x1 * W),
             static_cast<int>(a.y1 * H)};
 }
 
 double escala_area() {
-    const AreaPx p = area_px();
-    const double rw = AREA_REFERENCIA.x1 - AREA_REFERENCIA.x0,
-                 rh = AREA_REFERENCIA.y1 - AREA_REFERENCIA.y0;
-    return std::min((p.x1 - p.x0) / rw, (p.y1 - p.y0) / rh);
+    const imagen::Caja p = area_px();
+    const double rw = AREA_REFERENCIA.ancho(), rh = AREA_REFERENCIA.alto();
+    return std::min(p.ancho() / rw, p.alto() / rh);
 }
 
 std::pair<int, int> mover(double x, double y) {
-    const AreaPx p = area_px();
+    const imagen::Caja p = area_px();
     const double e = escala_area();
     const double cx = (AREA_REFERENCIA.x0 + AREA_REFERENCIA.x1) / 2.0;  // 1467.5
     const double cy = (AREA_REFERENCIA.y0 + AREA_REFERENCIA.y1) / 2.0;  // 730

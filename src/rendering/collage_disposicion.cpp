@@ -40,12 +40,12 @@ Grilla _grilla_simetrica(int n) {
     return mejor;
 }
 
-DisposicionCollage disponer_collage(const Caja& area, int n, bool con_nombre, bool doble,
+DisposicionCollage disponer_collage(const imagen::Caja& area, int n, bool con_nombre, bool doble,
                                     bool con_titulo) {
     return disponer_collage(area, _grilla_simetrica(n), con_nombre, doble, con_titulo);
 }
 
-DisposicionCollage disponer_collage(const Caja& area, const Grilla& grilla, bool con_nombre,
+DisposicionCollage disponer_collage(const imagen::Caja& area, const Grilla& grilla, bool con_nombre,
                                     bool doble, bool con_titulo) {
     DisposicionCollage d;
     d.grilla = grilla;

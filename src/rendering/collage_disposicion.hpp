@@ -44,10 +44,10 @@ struct DisposicionCollage {
 };
 
 // The layout of a grid in `area`. `doble` is the single album with its title under the name.
-DisposicionCollage disponer_collage(const Caja& area, const Grilla& grilla, bool con_nombre,
+DisposicionCollage disponer_collage(const imagen::Caja& area, const Grilla& grilla, bool con_nombre,
                                     bool doble, bool con_titulo);
 // The same for the symmetric grid of `n` items.
-DisposicionCollage disponer_collage(const Caja& area, int n, bool con_nombre, bool doble,
+DisposicionCollage disponer_collage(const imagen::Caja& area, int n, bool con_nombre, bool doble,
                                     bool con_titulo);
 
 // Width of a text in the name typeface at a size with a letter spacing.

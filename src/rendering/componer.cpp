@@ -142,7 +142,7 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
     // the content area or of the canvas, nor end past the canvas: in a wide area the cover
     // leaves less room on its left than the design's width, and the lines are shortened to it.
     const int R = std::min(tx - static_cast<int>(120 * e), W);
-    const AreaPx area = area_px();
+    const imagen::Caja area = area_px();
     const double M =
         std::max(0, std::min(static_cast<int>(1080 * e), R - std::clamp(area.x0, 0, W)));
     const std::string artista =

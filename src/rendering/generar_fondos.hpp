@@ -83,15 +83,10 @@ struct Area {
     double x0, y0, x1, y1;
     bool operator==(const Area&) const = default;
 };
-// The same in canvas pixels.
-struct AreaPx {
-    int x0, y0, x1, y1;
-    bool operator==(const AreaPx&) const = default;
-};
 
 inline constexpr Area AREA_DE_FABRICA{0.214, 0.075, 0.977, 0.838};
 // The box, in pixels, that the now-playing layout was designed for (2065 x 1220).
-inline constexpr AreaPx AREA_REFERENCIA{435, 120, 2500, 1340};
+inline constexpr imagen::Caja AREA_REFERENCIA{435, 120, 2500, 1340};
 
 // The current content area.
 const Area& AREA();
@@ -104,7 +99,7 @@ void aplicar_area(const Config& cfg);
 void aplicar_area();
 
 // The current area in canvas pixels, each value truncated toward zero.
-AreaPx area_px();
+imagen::Caja area_px();
 // Scale of the current area against the reference box: min(width / 2065, height / 1220).
 double escala_area();
 // A point of the reference box carried into the current area (kept centred, scaled, truncated).

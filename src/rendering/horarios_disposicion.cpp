@@ -7,7 +7,7 @@
 
 namespace modos {
 
-GeometriaReloj geometria_reloj(const Caja& area, bool con_titulo) {
+GeometriaReloj geometria_reloj(const imagen::Caja& area, bool con_titulo) {
     const int k = con_titulo ? 70 : 0;
     GeometriaReloj g;
     g.cx = eje_de(area);

@@ -22,7 +22,7 @@ struct GeometriaReloj {
 };
 
 // With a title the dial rises to leave 70 px for the caption.
-GeometriaReloj geometria_reloj(const Caja& area, bool con_titulo);
+GeometriaReloj geometria_reloj(const imagen::Caja& area, bool con_titulo);
 
 // Reach of an hour's bar from the centre: 168 + trunc((r - 168) * plays / peak).
 int largo_barra(int r, int temas, int pico);

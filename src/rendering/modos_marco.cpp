@@ -134,9 +134,8 @@ void fijar_idioma(const std::string& idioma) {
     idioma_global() = idioma;
 }
 
-Caja _caja() {
-    const auto a = gf::area_px();
-    return {a.x0, a.y0, a.x1, a.y1};
+imagen::Caja _caja() {
+    return gf::area_px();
 }
 int _centro_util() {
     return eje_de(_caja());

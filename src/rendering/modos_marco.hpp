@@ -46,7 +46,7 @@ std::string idioma_actual();
 void fijar_idioma(const std::string& idioma);
 
 // The content area in pixels, its axis, and the caption's y at its foot.
-Caja _caja();
+imagen::Caja _caja();
 int _centro_util();
 int _pie_del_area();
 

@@ -21,7 +21,7 @@ using imagen::Imagen;
 using imagen::Modo;
 
 Imagen _fondo_de_nube(const Rgb& acento) {
-    const Caja a = _caja();
+    const imagen::Caja a = _caja();
     const double cx = (a.x0 + a.x1) / 2.0 / gf::W, cy = (a.y0 + a.y1) / 2.0 / gf::H;
     Imagen mini = imagen::nueva(96, 60, Modo::RGB, imagen::rgb(9, 9, 12));
     for (auto [f, w] : {std::pair{0.66, 0.1}, std::pair{0.46, 0.2}, std::pair{0.3, 0.34}}) {

@@ -30,7 +30,7 @@ std::size_t caracteres_utf8(const std::string& s) {
         std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-Campo campo_de(const Caja& area, bool con_titulo) {
+Campo campo_de(const imagen::Caja& area, bool con_titulo) {
     const double x0 = area.x0, y0 = area.y0, x1 = area.x1;
     const double y1 = area.y1 - (con_titulo ? 76 : 10);
     Campo c;
@@ -51,12 +51,8 @@ double escala_base(double area_campo, double tinta) {
 
 namespace {
 
-struct Rect {
-    int x0, y0, x1, y1;
-};
-
 // Boxes that only touch do not overlap.
-bool se_pisan(const Rect& a, const Rect& b) {
+bool se_pisan(const imagen::Caja& a, const imagen::Caja& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
@@ -71,7 +67,7 @@ class Ocupadas {
           filas_(std::max(1, static_cast<int>(campo.alto()) / CELDA + 2)),
           celdas_(static_cast<std::size_t>(columnas_) * filas_) {}
 
-    bool libre(const Rect& r) {
+    bool libre(const imagen::Caja& r) {
         if (ultima_ >= 0 && se_pisan(r, cajas_[ultima_])) return false;
         const int c0 = col(r.x0), c1 = col(r.x1 - 1), f0 = fil(r.y0), f1 = fil(r.y1 - 1);
         for (int f = f0; f <= f1; ++f)
@@ -84,7 +80,7 @@ class Ocupadas {
         return true;
     }
 
-    void agregar(const Rect& r) {
+    void agregar(const imagen::Caja& r) {
         const int j = static_cast<int>(cajas_.size());
         cajas_.push_back(r);
         for (int f = fil(r.y0); f <= fil(r.y1 - 1); ++f)
@@ -98,7 +94,7 @@ class Ocupadas {
     int fil(int y) const { return std::clamp((y - oy_) / CELDA, 0, filas_ - 1); }
     int ox_, oy_, columnas_, filas_;
     std::vector<std::vector<int>> celdas_;
-    std::vector<Rect> cajas_;
+    std::vector<imagen::Caja> cajas_;
     int ultima_ = -1;
 };
 
@@ -125,7 +121,8 @@ std::vector<Colocada> repartir(const std::vector<std::string>& textos,
             const int px =
                 static_cast<int>(std::trunc(campo.cx + rho * std::cos(a) * prop - w / 2.0));
             const int py = static_cast<int>(std::trunc(campo.cy + rho * std::sin(a) - h / 2.0));
-            const Rect caja{px - MARGEN_X, py - MARGEN_Y, px + w + MARGEN_X, py + h + MARGEN_Y};
+            const imagen::Caja caja{px - MARGEN_X, py - MARGEN_Y, px + w + MARGEN_X,
+                                    py + h + MARGEN_Y};
             if (caja.x0 < campo.x0 || caja.y0 < campo.y0 || caja.x1 > campo.x1 ||
                 caja.y1 > campo.y1)
                 continue;

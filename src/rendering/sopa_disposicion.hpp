@@ -47,7 +47,7 @@ struct Campo {
     double alto() const { return y1 - y0; }
     double proporcion() const { return ancho() / alto(); }
 };
-Campo campo_de(const Caja& area, bool con_titulo);
+Campo campo_de(const imagen::Caja& area, bool con_titulo);
 
 // sqrt(field area * 0.52 / ink), 1 without ink, clamped into [0.4, 3].
 double escala_base(double area_campo, double tinta);

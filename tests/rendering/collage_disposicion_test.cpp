@@ -6,7 +6,7 @@
 
 #include "rendering/collage_disposicion.hpp"
 
-using modos::Caja;
+using imagen::Caja;
 using modos::Grilla;
 
 namespace {

@@ -71,7 +71,7 @@ std::filesystem::path guardar_tapa(const std::filesystem::path& carpeta, const I
 }  // namespace
 
 TEST_F(Composer, FactoryAreaGeometry) {
-    EXPECT_EQ(gf::area_px(), (gf::AreaPx{547, 120, 2501, 1340}));
+    EXPECT_EQ(gf::area_px(), (imagen::Caja{547, 120, 2501, 1340}));
     const double e = gf::escala_area();
     EXPECT_NEAR(e, 0.946247, 1e-6);
     EXPECT_EQ(gf::mover(1500, 420), std::make_pair(1554, 436));
@@ -89,7 +89,7 @@ TEST_F(Composer, FactoryAreaGeometry) {
 
 TEST_F(Composer, ReferenceBoxMapsOntoItself) {
     area_de_referencia();
-    EXPECT_EQ(gf::area_px(), (gf::AreaPx{435, 120, 2500, 1340}));
+    EXPECT_EQ(gf::area_px(), (imagen::Caja{435, 120, 2500, 1340}));
     EXPECT_DOUBLE_EQ(gf::escala_area(), 1.0);
     EXPECT_EQ(gf::mover(1500, 420), std::make_pair(1500, 420));
     EXPECT_EQ(gf::mover(0, 682).second, 682);

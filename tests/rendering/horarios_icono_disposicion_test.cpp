@@ -7,7 +7,7 @@
 #include "rendering/horarios_disposicion.hpp"
 #include "rendering/icono_geometria.hpp"
 
-using modos::Caja;
+using imagen::Caja;
 
 namespace {
 const Caja FABRICA{547, 120, 2501, 1340};

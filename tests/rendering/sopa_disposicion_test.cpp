@@ -8,6 +8,7 @@
 #include "rendering/sopa_disposicion.hpp"
 
 using namespace modos;
+using imagen::Caja;
 
 namespace {
 const Caja FABRICA{547, 120, 2501, 1340};

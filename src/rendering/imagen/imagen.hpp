@@ -95,6 +95,7 @@ struct Caja {
     int ancho() const { return x1 - x0; }
     int alto() const { return y1 - y0; }
     bool vacia() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const Caja&) const = default;
 };
 
 // A new image filled with `color`. Raises std::invalid_argument for negative sizes.
