@@ -59,14 +59,15 @@ int main(int argc, char** argv) {
         guardar(modos::nube(
                     palabras(150, base),
                     [&](int) { return modos::titulo_de("sopa_generos", "overall", 0, id.codigo); },
-                    {124, 127, 212}),
+                    imagen::rgb(124, 127, 212)),
                 "sopa_150");
-        guardar(modos::nube(palabras(12, base), {}, {214, 138, 92}), "sopa_12_sin_titulo");
+        guardar(modos::nube(palabras(12, base), {}, imagen::rgb(214, 138, 92)),
+                "sopa_12_sin_titulo");
         guardar(
             modos::reloj_horarios(franjas(),
                                   idiomas::t(id.codigo, "f_horarios") + "   \u00b7   " +
                                       idiomas::t(id.codigo, "f_ultimos_temas", 3000, "01/02/24"),
-                                  {96, 182, 190}),
+                                  imagen::rgb(96, 182, 190)),
             "horarios");
         cachear(3, modos::clave_de_ficha((*id.nombres)[0], ""));
         lastfm_datos::ItemNuevo nuevo{(*id.nombres)[0], "", 57, 1706745600, url_de(3)};

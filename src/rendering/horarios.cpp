@@ -50,7 +50,7 @@ std::vector<imagen::Punto> cuna(int centro, int largo, double inicio) {
 
 // Drawn at three times the size and reduced, so the wedges' edges are smooth.
 Imagen esfera(const std::vector<lastfm_datos::Franja>& filas, int r, long long pico,
-              const Rgb& acento, int L) {
+              const imagen::Color& acento, int L) {
     const int Z = SUPERMUESTREO_RELOJ, M = Z * L / 2;
     Imagen e = imagen::nueva(Z * L, Z * L, Modo::RGBA);
     for (const auto& f : filas) {
@@ -75,7 +75,7 @@ void centrado(Imagen& capa, const imagen::Fuente& f, double cx, double y, const 
 }  // namespace
 
 Imagen reloj_horarios(const std::vector<lastfm_datos::Franja>& filas,
-                      const std::optional<std::string>& titulo, const Rgb& acento) {
+                      const std::optional<std::string>& titulo, const imagen::Color& acento) {
     Imagen fondo = fondo_reloj();
     const GeometriaReloj g = geometria_reloj(_caja(), titulo.has_value());
     long long pico = 0;
@@ -107,7 +107,7 @@ Imagen reloj_horarios(const std::vector<lastfm_datos::Franja>& filas,
         centrado(capa, gf::cargar_fuente(gf::F_LIGHT(), 44), g.cx, g.cy - 68,
                  idiomas::t(idioma, "f_pico_hora", mayor->hora), imagen::rgb(238, 240, 244, 240));
         centrado(capa, gf::cargar_fuente(gf::F_REG(), 30), g.cx, g.cy + 6,
-                 std::to_string(mayor->porcentaje) + "%", color_de(acento, 240));
+                 std::to_string(mayor->porcentaje) + "%", imagen::con_alfa(acento, 240));
         const std::string nota = idiomas::t(idioma, "f_pico_texto");
         const auto [tam, ls] = tam_nota(nota, [](const std::string& t, int tamano, int espacio) {
             return gf::ancho_ls(t, gf::cargar_fuente(gf::F_REG(), tamano), espacio);

@@ -15,6 +15,6 @@ namespace modos {
 // The clock of the hourly rows, with the texts in `idioma_actual()`.
 imagen::Imagen reloj_horarios(const std::vector<lastfm_datos::Franja>& filas,
                               const std::optional<std::string>& titulo,
-                              const Rgb& acento = ACENTO_RESPALDO);
+                              const imagen::Color& acento = ACENTO_RESPALDO);
 
 }  // namespace modos

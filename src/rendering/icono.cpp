@@ -19,10 +19,6 @@ using imagen::Modo;
 
 namespace {
 
-imagen::Color color_de(const std::array<int, 3>& c, int a = 255) {
-    return imagen::rgb(c[0], c[1], c[2], a);
-}
-
 // Vertical gradient, lighter at the top, inside a rounded square on transparency.
 Imagen fondo(int s) {
     Imagen img = imagen::nueva(s, s, Modo::RGBA);
@@ -48,7 +44,7 @@ Imagen fondo(int s) {
 
 // The eighth note in a box of width a and height h from (x0, y0).
 void nota(Imagen& img, double x0, double y0, double a, double h) {
-    const imagen::Color tinta = color_de(TINTA);
+    const imagen::Color tinta = TINTA;
     const double d = 0.34 * a, cx = x0 + 0.36 * a, cy = y0 + 0.7 * h;
     imagen::elipse(img, cx - d / 2, cy - 0.42 * d, cx + d / 2, cy + 0.42 * d, tinta);
     const double w = std::max(1.0, 0.075 * a);
@@ -76,7 +72,7 @@ Imagen dibujar_grande(int lado) {
             const double x = margen + col * p, y = margen + fila * p;
             imagen::rectangulo_redondeado(img, static_cast<int>(x), static_cast<int>(y),
                                           static_cast<int>(x + t), static_cast<int>(y + t), radio,
-                                          color_de(pal[color_de_tile(fila * 4 + col)]));
+                                          pal[color_de_tile(fila * 4 + col)]);
         }
     // A tenth of a step up and left of the 2x2 cells it replaces.
     const double h0 = margen + 2 * p - 0.1 * p, lado_h = 2.2 * p;
@@ -91,7 +87,7 @@ Imagen dibujar_grande(int lado) {
     imagen::pintar(img, imagen::rgb(0, 0, 0, 255), sombra);
     imagen::rectangulo_redondeado(img, static_cast<int>(h0), static_cast<int>(h0),
                                   static_cast<int>(h0 + lado_h), static_cast<int>(h0 + lado_h),
-                                  radio_h, color_de(pal[0]));
+                                  radio_h, pal[0]);
     nota(img, h0, h0, lado_h, lado_h);
     return modos::redimensionar_rgba(img, lado, lado);
 }
@@ -105,11 +101,11 @@ Imagen dibujar_chico(const Chico& c) {
             if (bajo_destacado(c.n, fila, col)) continue;
             const int x = inicio_tile(c, col), y = inicio_tile(c, fila);
             imagen::rectangulo_redondeado(img, x, y, x + c.tile - 1, y + c.tile - 1, c.radio,
-                                          color_de(pal[color_de_tile(fila * c.n + col)]));
+                                          pal[color_de_tile(fila * c.n + col)]);
         }
     const int h0 = inicio_destacado(c), lado_h = lado_destacado(c);
     imagen::rectangulo_redondeado(img, h0, h0, h0 + lado_h - 1, h0 + lado_h - 1, c.radio + 1,
-                                  color_de(pal[0]));
+                                  pal[0]);
     Imagen capa = imagen::nueva(Z * lado_h, Z * lado_h, Modo::RGBA);
     nota(capa, 0, 0, Z * lado_h, Z * lado_h);
     imagen::componer_alfa(img, modos::redimensionar_rgba(capa, lado_h, lado_h), h0, h0);

@@ -19,10 +19,13 @@ int chico_cercano(int lado) {
     return mejor;
 }
 
-std::array<std::array<int, 3>, 10> paleta() {
-    std::array<std::array<int, 3>, 10> p{};
-    for (std::size_t i = 0; i < p.size(); ++i)
-        for (int k = 0; k < 3; ++k) p[i][k] = static_cast<int>(modos::COLORES[i].rgb[k] * 0.92);
+std::array<imagen::Color, 10> paleta() {
+    std::array<imagen::Color, 10> p{};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const imagen::Color& c = modos::COLORES[i].color;
+        p[i] = imagen::rgb(static_cast<int>(c[0] * 0.92), static_cast<int>(c[1] * 0.92),
+                           static_cast<int>(c[2] * 0.92));
+    }
     return p;
 }
 

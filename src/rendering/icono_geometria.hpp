@@ -5,12 +5,14 @@
 #include <array>
 #include <optional>
 
+#include "rendering/imagen/imagen.hpp"
+
 namespace icono {
 
 inline constexpr int Z = 4;  // supersampling of the curved parts
-inline constexpr std::array<int, 3> FONDO_A = {32, 32, 42};
-inline constexpr std::array<int, 3> FONDO_B = {14, 14, 18};
-inline constexpr std::array<int, 3> TINTA = {240, 240, 248};
+inline constexpr imagen::Color FONDO_A = imagen::rgb(32, 32, 42);
+inline constexpr imagen::Color FONDO_B = imagen::rgb(14, 14, 18);
+inline constexpr imagen::Color TINTA = imagen::rgb(240, 240, 248);
 
 // Hand-set geometry of one small size.
 struct Chico {
@@ -49,7 +51,7 @@ constexpr int lado_destacado(const Chico& c) {
 }
 
 // The ten accents dimmed by 0.92 (violeta first).
-std::array<std::array<int, 3>, 10> paleta();
+std::array<imagen::Color, 10> paleta();
 
 // Palette entry of tile t, numbered row by row.
 int color_de_tile(int t);

@@ -4,31 +4,31 @@
 #include <array>
 #include <string_view>
 
-namespace modos {
+#include "rendering/imagen/imagen.hpp"
 
-using Rgb = std::array<int, 3>;
+namespace modos {
 
 struct ColorNombrado {
     std::string_view nombre;
-    Rgb rgb;
+    imagen::Color color;
 };
 
 inline constexpr std::array<ColorNombrado, 10> COLORES = {{
-    {"violeta", {124, 127, 212}},
-    {"azul", {96, 148, 214}},
-    {"cian", {96, 182, 190}},
-    {"verde", {104, 176, 136}},
-    {"lima", {154, 182, 112}},
-    {"ambar", {210, 170, 104}},
-    {"naranja", {214, 138, 92}},
-    {"rojo", {204, 104, 100}},
-    {"rosa", {206, 122, 170}},
-    {"gris", {176, 178, 190}},
+    {"violeta", imagen::rgb(124, 127, 212)},
+    {"azul", imagen::rgb(96, 148, 214)},
+    {"cian", imagen::rgb(96, 182, 190)},
+    {"verde", imagen::rgb(104, 176, 136)},
+    {"lima", imagen::rgb(154, 182, 112)},
+    {"ambar", imagen::rgb(210, 170, 104)},
+    {"naranja", imagen::rgb(214, 138, 92)},
+    {"rojo", imagen::rgb(204, 104, 100)},
+    {"rosa", imagen::rgb(206, 122, 170)},
+    {"gris", imagen::rgb(176, 178, 190)},
 }};
 
 inline constexpr std::string_view COLOR_DE_FABRICA = "violeta";
 
 // The accent when the setting is "auto" and no cover gives one.
-inline constexpr Rgb ACENTO_RESPALDO = {210, 180, 120};
+inline constexpr imagen::Color ACENTO_RESPALDO = imagen::rgb(210, 180, 120);
 
 }  // namespace modos

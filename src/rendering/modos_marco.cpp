@@ -93,7 +93,7 @@ std::string titulo_de(const std::string& tipo, const std::string& periodo, int n
     return texto::recortar_blancos(t);
 }
 
-std::optional<Rgb> color_elegido(const Config& cfg) {
+std::optional<imagen::Color> color_elegido(const Config& cfg) {
     std::string nombre(COLOR_DE_FABRICA);
     if (cfg.is_object() && cfg.contains("color")) {
         const auto& v = cfg["color"];
@@ -101,18 +101,17 @@ std::optional<Rgb> color_elegido(const Config& cfg) {
     }
     if (nombre == "auto") return std::nullopt;
     for (const auto& c : COLORES)
-        if (c.nombre == nombre) return c.rgb;
-    return COLORES[0].rgb;
+        if (c.nombre == nombre) return c.color;
+    return COLORES[0].color;
 }
 
-Rgb _acento_del_periodo(const Config& cfg, const std::string& periodo) {
+imagen::Color _acento_del_periodo(const Config& cfg, const std::string& periodo) {
     if (auto c = color_elegido(cfg)) return *c;
     try {
         const auto discos = datos::top_discos(cfg, periodo, 1);
         if (!discos.empty()) {
             const Imagen tapa = imagen::leer(_bajar(discos.front().arte));
-            const imagen::Color a = gf::color_acento(imagen::convertir(tapa, imagen::Modo::RGB));
-            return {a[0], a[1], a[2]};
+            return gf::color_acento(imagen::convertir(tapa, imagen::Modo::RGB));
         }
     } catch (const std::exception&) {
         // Any failure on the way leaves the fallback accent.

@@ -32,11 +32,11 @@ std::string titulo_de(const std::string& tipo, const std::string& periodo, int n
                       const std::string& idioma);
 
 // The configured accent; nothing for "auto"; violeta for an unknown or empty name.
-std::optional<Rgb> color_elegido(const Config& cfg);
+std::optional<imagen::Color> color_elegido(const Config& cfg);
 
 // The configured accent, or for "auto" the accent of the period's top album cover; (210, 180,
 // 120) when neither gives one. Never raises.
-Rgb _acento_del_periodo(const Config& cfg, const std::string& periodo);
+imagen::Color _acento_del_periodo(const Config& cfg, const std::string& periodo);
 
 // A date as day/month/two-digit year in local time, whatever the language.
 std::string fecha_corta(long long segundos);
@@ -71,10 +71,5 @@ void sombra_y_capa(imagen::Imagen& fondo, const imagen::Imagen& capa, double fue
 
 // Saves into the summary folder (created when missing) as JPEG q96 4:4:4; returns the path.
 std::filesystem::path _guardar(const imagen::Imagen& img, const std::string& nombre);
-
-// imagen::Color of an RGB triple with an alpha.
-inline imagen::Color color_de(const Rgb& c, int alfa = 255) {
-    return imagen::rgb(c[0], c[1], c[2], alfa);
-}
 
 }  // namespace modos

@@ -20,7 +20,7 @@ namespace gf = generar_fondos;
 using imagen::Imagen;
 using imagen::Modo;
 
-Imagen _fondo_de_nube(const Rgb& acento) {
+Imagen _fondo_de_nube(const imagen::Color& acento) {
     const imagen::Caja a = _caja();
     const double cx = (a.x0 + a.x1) / 2.0 / gf::W, cy = (a.y0 + a.y1) / 2.0 / gf::H;
     Imagen mini = imagen::nueva(96, 60, Modo::RGB, imagen::rgb(9, 9, 12));
@@ -66,7 +66,7 @@ void dibujar_palabra(Imagen& capa, const Colocada& p, const imagen::Fuente& f, i
 }  // namespace
 
 Imagen nube(const std::vector<lastfm_datos::ItemEstilo>& estilos, const HacerTitulo& hacer_titulo,
-            const Rgb& acento) {
+            const imagen::Color& acento) {
     Imagen fondo = _fondo_de_nube(acento);
     std::vector<std::string> textos;
     std::vector<double> pesos;
@@ -86,7 +86,7 @@ Imagen nube(const std::vector<lastfm_datos::ItemEstilo>& estilos, const HacerTit
     Imagen capa = imagen::nueva(gf::W, gf::H, Modo::RGBA);
     const std::size_t n = estilos.size();
     for (const Colocada& p : puestas)
-        dibujar_palabra(capa, p, tipos.de(p.tam), color_de(tono_palabra(p.indice, n, acento)),
+        dibujar_palabra(capa, p, tipos.de(p.tam), tono_palabra(p.indice, n, acento),
                         suavidad_palabra(p.indice, n));
     sombra_y_capa(fondo, capa, 0.5);
     if (hacer_titulo && !puestas.empty())

@@ -18,10 +18,11 @@ using HacerTitulo = std::function<std::string(int)>;
 // The cloud of `estilos` (heaviest first). Without a title maker no caption and a smaller strip
 // at the foot; with one, a caption only when at least one word was placed.
 imagen::Imagen nube(const std::vector<lastfm_datos::ItemEstilo>& estilos,
-                    const HacerTitulo& hacer_titulo = {}, const Rgb& acento = ACENTO_RESPALDO);
+                    const HacerTitulo& hacer_titulo = {},
+                    const imagen::Color& acento = ACENTO_RESPALDO);
 
 // The halo backdrop: three concentric ellipses of the accent on a 96x60 miniature, blurred,
 // enlarged, blurred again and grained.
-imagen::Imagen _fondo_de_nube(const Rgb& acento);
+imagen::Imagen _fondo_de_nube(const imagen::Color& acento);
 
 }  // namespace modos

@@ -156,12 +156,12 @@ std::vector<Colocada> mejor_reparto(const std::vector<std::string>& textos,
     return mejor;
 }
 
-std::array<int, 3> tono_palabra(std::size_t i, std::size_t n, const std::array<int, 3>& acento) {
+imagen::Color tono_palabra(std::size_t i, std::size_t n, const imagen::Color& acento) {
     if (i < 3)
-        return {static_cast<int>(acento[0] * 0.72), static_cast<int>(acento[1] * 0.72),
-                static_cast<int>(acento[2] * 0.72)};
+        return imagen::rgb(static_cast<int>(acento[0] * 0.72), static_cast<int>(acento[1] * 0.72),
+                           static_cast<int>(acento[2] * 0.72));
     const int g = static_cast<int>(std::trunc(150 - 74.0 * i / std::max<std::size_t>(1, n)));
-    return {g, g, std::min(255, g + 5)};
+    return imagen::rgb(g, g, std::min(255, g + 5));
 }
 
 double suavidad_palabra(std::size_t i, std::size_t n) {

@@ -73,7 +73,7 @@ std::vector<Colocada> mejor_reparto(const std::vector<std::string>& textos,
                                     const MedirPalabra& medir);
 
 // Colour of word i of n: the first three in the darkened accent, the rest greyer further down.
-std::array<int, 3> tono_palabra(std::size_t i, std::size_t n, const std::array<int, 3>& acento);
+imagen::Color tono_palabra(std::size_t i, std::size_t n, const imagen::Color& acento);
 
 // Blur radius of word i of n; below 0.2 the word is drawn sharp.
 double suavidad_palabra(std::size_t i, std::size_t n);

@@ -141,7 +141,7 @@ void App::_armar_colores(QGridLayout* rejilla, int filas) {
         relleno->setFixedSize(15, 15);
         relleno->setAutoFillBackground(true);
         QPalette p = relleno->palette();
-        p.setColor(QPalette::Window, QColor(c.rgb[0], c.rgb[1], c.rgb[2]));
+        p.setColor(QPalette::Window, QColor(c.color[0], c.color[1], c.color[2]));
         relleno->setPalette(p);
         dentro->addWidget(relleno);
         borde->setCursor(Qt::PointingHandCursor);

@@ -22,7 +22,7 @@ std::array<int, 4> px(const Imagen& img, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-std::array<int, 4> opaco(const std::array<int, 3>& c) {
+std::array<int, 4> opaco(const imagen::Color& c) {
     return {c[0], c[1], c[2], 255};
 }
 
@@ -177,7 +177,7 @@ TEST(IconoDibujo, RadioUnoRedondeaLaEsquina) {
     // radius 1 at (6, 6). The corner pixel shows what lies under, its neighbours the tile.
     struct Caso {
         int lado, x, y, ultimo;
-        std::array<int, 3> color;
+        imagen::Color color;
     };
     for (const Caso& c : {Caso{32, 3, 3, 8, pal[1]}, Caso{16, 6, 6, 14, pal[0]}}) {
         SCOPED_TRACE(c.lado);

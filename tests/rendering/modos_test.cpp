@@ -122,10 +122,10 @@ TEST(ModosTitulos, PorTipoPeriodoEIdioma) {
 }
 
 TEST(ModosColores, ElegidoYRespaldo) {
-    EXPECT_EQ(modos::color_elegido(Config::object()), (modos::Rgb{124, 127, 212}));
-    EXPECT_EQ(modos::color_elegido(Config{{"color", "azul"}}), (modos::Rgb{96, 148, 214}));
-    EXPECT_EQ(modos::color_elegido(Config{{"color", "fucsia"}}), (modos::Rgb{124, 127, 212}));
-    EXPECT_EQ(modos::color_elegido(Config{{"color", ""}}), (modos::Rgb{124, 127, 212}));
+    EXPECT_EQ(modos::color_elegido(Config::object()), imagen::rgb(124, 127, 212));
+    EXPECT_EQ(modos::color_elegido(Config{{"color", "azul"}}), imagen::rgb(96, 148, 214));
+    EXPECT_EQ(modos::color_elegido(Config{{"color", "fucsia"}}), imagen::rgb(124, 127, 212));
+    EXPECT_EQ(modos::color_elegido(Config{{"color", ""}}), imagen::rgb(124, 127, 212));
     EXPECT_FALSE(modos::color_elegido(Config{{"color", "auto"}}));
 }
 
@@ -133,15 +133,15 @@ TEST_F(Modos, AutoSinDiscosDaElAcentoDeRespaldo) {
     falso.responder("/2.0/", 200, R"({"topalbums":{"album":[]}})",
                     {{"method", "user.gettopalbums"}});
     cfg["color"] = "auto";
-    EXPECT_EQ(modos::_acento_del_periodo(cfg, "7day"), (modos::Rgb{210, 180, 120}));
+    EXPECT_EQ(modos::_acento_del_periodo(cfg, "7day"), imagen::rgb(210, 180, 120));
 }
 
 TEST_F(Modos, AutoTomaElAcentoDeLaTapaDelPrimerDisco) {
     servir_discos();
     cfg["color"] = "auto";
     const auto a = modos::_acento_del_periodo(cfg, "7day");
-    EXPECT_NE(a, (modos::Rgb{210, 180, 120}));
-    EXPECT_NE(a, (modos::Rgb{124, 127, 212}));
+    EXPECT_NE(a, imagen::rgb(210, 180, 120));
+    EXPECT_NE(a, imagen::rgb(124, 127, 212));
 }
 
 TEST_F(Modos, SinDatosNoHayArchivo) {

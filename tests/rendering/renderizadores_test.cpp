@@ -54,7 +54,7 @@ TEST_F(Renderizadores, RelojBarrasSegunLasEscuchas) {
     std::vector<lastfm_datos::Franja> filas;
     for (int h = 0; h < 24; ++h) filas.push_back({h, h == 6 ? 100 : h == 18 ? 50 : 0, 0});
     filas[6].porcentaje = 67;
-    const modos::Rgb acento{200, 100, 50};
+    const imagen::Color acento = imagen::rgb(200, 100, 50);
     const Imagen img = modos::reloj_horarios(filas, std::string("Horas"), acento);
     ASSERT_EQ(img.ancho, 2560);
     // The peak hour at full brightness, alpha 210 over the dark backdrop.
@@ -82,7 +82,7 @@ TEST_F(Renderizadores, NubeRotuloSoloConPalabrasColocadas) {
         pedidos.push_back(n);
         return std::string("Tus generos");
     };
-    const modos::Rgb acento{200, 100, 50};
+    const imagen::Color acento = imagen::rgb(200, 100, 50);
     const Imagen img = modos::nube({{"rock", 10}}, hacer, acento);
     EXPECT_EQ(pedidos, std::vector<int>{1});
     // The single word lands at the field's centre (1524, 692), in the darkened accent.

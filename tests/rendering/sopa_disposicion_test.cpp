@@ -67,11 +67,11 @@ TEST(SopaEscala, BaseAcotada) {
 }
 
 TEST(SopaTonos, IndiceDecideTonoYSuavidad) {
-    const std::array<int, 3> acento{210, 180, 120};
-    EXPECT_EQ(tono_palabra(0, 150, acento), (std::array<int, 3>{151, 129, 86}));
-    EXPECT_EQ(tono_palabra(2, 150, acento), (std::array<int, 3>{151, 129, 86}));
-    EXPECT_EQ(tono_palabra(50, 150, acento), (std::array<int, 3>{125, 125, 130}));
-    EXPECT_EQ(tono_palabra(149, 150, acento), (std::array<int, 3>{76, 76, 81}));
+    const imagen::Color acento = imagen::rgb(210, 180, 120);
+    EXPECT_EQ(tono_palabra(0, 150, acento), imagen::rgb(151, 129, 86));
+    EXPECT_EQ(tono_palabra(2, 150, acento), imagen::rgb(151, 129, 86));
+    EXPECT_EQ(tono_palabra(50, 150, acento), imagen::rgb(125, 125, 130));
+    EXPECT_EQ(tono_palabra(149, 150, acento), imagen::rgb(76, 76, 81));
     EXPECT_LT(suavidad_palabra(21, 150), 0.2);  // words 0..21 are sharp
     EXPECT_GE(suavidad_palabra(22, 150), 0.2);
     EXPECT_NEAR(suavidad_palabra(50, 150), 0.47, 0.005);

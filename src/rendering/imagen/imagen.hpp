@@ -29,6 +29,11 @@ inline constexpr Color rgb(int r, int g, int b, int a = 255) {
 inline constexpr Color gris(int v) {
     return rgb(v, v, v, 255);
 }
+// The same colour with another alpha.
+inline constexpr Color con_alfa(Color c, int a) {
+    c[3] = static_cast<std::uint8_t>(a);
+    return c;
+}
 
 // Allocator whose resize leaves new bytes uninitialised: every producer of an image writes all of
 // its pixels (`nueva` fills explicitly), so zero-filling megabytes first would only cost a pass
