@@ -107,9 +107,8 @@ std::optional<Actual> sonando(const Config& cfg) {
     if (texto_cfg(cfg, "servicio") == "spotify") {
         const auto t = datos::sonando(cfg);
         if (!t) return std::nullopt;
-        return Actual{texto::recortar_blancos(std::get<0>(*t)),
-                      texto::recortar_blancos(std::get<1>(*t)),
-                      texto::recortar_blancos(std::get<2>(*t))};
+        return Actual{texto::recortar_blancos(t->artista), texto::recortar_blancos(t->album),
+                      texto::recortar_blancos(t->tema)};
     }
     http::Opciones op;
     op.cabeceras = {{"User-Agent", http::agente_producto()}};

@@ -9,16 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config.hpp"
+#include "listening/sonando.hpp"
 
 namespace now_playing {
 
-// What is playing: artist, album and track, each trimmed and possibly empty.
-struct Actual {
-    std::string artista;
-    std::string album;
-    std::string tema;
-    bool operator==(const Actual&) const = default;
-};
+// What is playing, each part trimmed.
+using Actual = datos::Sonando;
 
 // Size limit of the now-playing folder, in MB of 1024 x 1024 bytes.
 inline constexpr double LIMITE_AHORA_MB = 500;

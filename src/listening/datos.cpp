@@ -48,7 +48,7 @@ std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& period
     return estilos(spotify::top_estilos(cfg, periodo, n, avisar));
 }
 
-std::optional<std::tuple<std::string, std::string, std::string>> sonando(const Config& cfg) {
+std::optional<Sonando> sonando(const Config& cfg) {
     if (!es_spotify(cfg)) return std::nullopt;
     return spotify::sonando(cfg);
 }

@@ -7,12 +7,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "foundation/config.hpp"
 #include "listening/lastfm_datos.hpp"
+#include "listening/sonando.hpp"
 
 namespace datos {
 
@@ -31,9 +31,9 @@ std::vector<ItemBanda> top_bandas(const Config& cfg, const std::string& periodo,
 std::vector<ItemEstilo> top_bandas_texto(const Config& cfg, const std::string& periodo, int n);
 std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& periodo, int n,
                                     const Avisar& avisar = {});
-// Spotify only: the playing track as (artist, album, track). The engine asks Last.fm itself,
-// so with Last.fm this is always nothing.
-std::optional<std::tuple<std::string, std::string, std::string>> sonando(const Config& cfg);
+// Spotify only: the playing track. The engine asks Last.fm itself, so with Last.fm this is
+// always nothing.
+std::optional<Sonando> sonando(const Config& cfg);
 std::optional<Tema> top_tema(const Config& cfg, const std::string& periodo);
 std::optional<ItemNuevo> artista_nuevo(const Config& cfg);
 std::optional<ItemNuevo> disco_nuevo(const Config& cfg);

@@ -185,7 +185,7 @@ std::vector<ItemDisco> top_discos(const Config&, const std::string&, int) {
     return {};
 }
 
-std::optional<std::tuple<std::string, std::string, std::string>> sonando(const Config& cfg) {
+std::optional<Sonando> sonando(const Config& cfg) {
     json r = _pedir(cfg, "/me/player/currently-playing");
     auto tocando = r.find("is_playing");
     if (tocando == r.end() || !tocando->is_boolean() || !tocando->get<bool>()) return std::nullopt;
@@ -194,7 +194,7 @@ std::optional<std::tuple<std::string, std::string, std::string>> sonando(const C
     const json& artistas = lista_de(*item, "artists");
     std::string artista = artistas.empty() ? std::string() : texto_de(artistas[0], "name");
     std::string album = item->contains("album") ? texto_de((*item)["album"], "name") : "";
-    return std::make_tuple(artista, album, texto_de(*item, "name"));
+    return Sonando{artista, album, texto_de(*item, "name")};
 }
 
 std::string quien_soy(const Config& cfg) {

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "foundation/config.hpp"
 #include "listening/lastfm_datos.hpp"
+#include "listening/sonando.hpp"
 
 namespace spotify {
 
@@ -23,6 +23,7 @@ using ItemBanda = lastfm_datos::ItemBanda;
 using ItemEstilo = lastfm_datos::ItemEstilo;
 using ItemDisco = lastfm_datos::ItemDisco;
 using Avisar = lastfm_datos::Avisar;
+using Sonando = datos::Sonando;
 
 // Port of the loopback listener; Spotify's dashboard holds the same redirect address.
 inline constexpr int PUERTO = 8888;
@@ -84,8 +85,8 @@ std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& period
 // Spotify has no top albums of a user: always empty, without any request.
 std::vector<ItemDisco> top_discos(const Config& cfg, const std::string& periodo, int n);
 
-// The playing track as (artist, album, track), or nothing when nothing plays or it is paused.
-std::optional<std::tuple<std::string, std::string, std::string>> sonando(const Config& cfg);
+// The playing track, or nothing when nothing plays or it is paused.
+std::optional<Sonando> sonando(const Config& cfg);
 
 // The process-wide access token, exposed for tests: forget it, or install one that expires at
 // `vence` (seconds since the epoch).

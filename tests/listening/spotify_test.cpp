@@ -565,7 +565,6 @@ TEST_F(SpotifyDatos, GenresAreWeighedByRankHeaviestFirstTiesInOrderMet) {
 }
 
 TEST_F(SpotifyDatos, PlayingTrack) {
-    using Tema = std::optional<std::tuple<std::string, std::string, std::string>>;
     auto tocando = [](const std::string& archivo, std::function<void(json&)> cambiar) {
         json j = json::parse(prueba::fixture(archivo));
         cambiar(j);
@@ -576,20 +575,20 @@ TEST_F(SpotifyDatos, PlayingTrack) {
         const char* que;
         int estado;
         std::string cuerpo;
-        Tema esperado;
+        std::optional<spotify::Sonando> esperado;
     };
     const Caso casos[] = {
         {"nothing playing", 204, "", std::nullopt},
         {"paused", 200, prueba::fixture(pista), std::nullopt},
         {"playing", 200, tocando(pista, [](json& j) { j["is_playing"] = true; }),
-         std::make_tuple("ABBA", "Arrival", "Dancing Queen")},
+         spotify::Sonando{"ABBA", "Arrival", "Dancing Queen"}},
         {"without is_playing", 200, tocando(pista, [](json& j) { j.erase("is_playing"); }),
          std::nullopt},
         {"without item", 200,
          tocando(pista, [](json& j) { j["is_playing"] = true, j["item"] = nullptr; }),
          std::nullopt},
         {"an episode", 200, prueba::fixture("spotify/me_player_currently-playing_episode.json"),
-         std::make_tuple("", "", "The Giant Beastcast: Episode 0")},
+         spotify::Sonando{"", "", "The Giant Beastcast: Episode 0"}},
     };
     for (const auto& c : casos) {
         falso.responder("/v1/me/player/currently-playing", c.estado, c.cuerpo);
