@@ -25,7 +25,7 @@ Imagen _cuadrada(const Imagen& img, int lado) {
     const Imagen rgb = imagen::convertir(img, Modo::RGB);
     const int w = rgb.ancho, h = rgb.alto, c = std::min(w, h);
     const int x0 = (w - c) / 2, y0 = (h - c) / 2;
-    return imagen::redimensionar(imagen::recortar(rgb, {x0, y0, x0 + c, y0 + c}), lado, lado);
+    return imagen::redimensionar(imagen::region(rgb, {x0, y0, x0 + c, y0 + c}), lado, lado);
 }
 
 Imagen _fondo_desde(const std::vector<Imagen>& imagenes, double oscuridad) {

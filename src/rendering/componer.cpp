@@ -31,7 +31,7 @@ inline std::uint8_t mix255(int a, int b, int m) {
 // Step 1: the centred square of the cover.
 Imagen cuadrado_de(const Imagen& tapa) {
     const int w = tapa.ancho, h = tapa.alto, s = std::min(w, h);
-    return imagen::recortar(tapa, {(w - s) / 2, (h - s) / 2, (w + s) / 2, (h + s) / 2});
+    return imagen::region(tapa, {(w - s) / 2, (h - s) / 2, (w + s) / 2, (h + s) / 2});
 }
 
 // Step 3 up to the blend toward the dark colour, which the next sweep applies.

@@ -330,8 +330,7 @@ TEST_F(Composer, ComposesTheFactoryLayout) {
         EXPECT_GT(p[2], 150) << x;
     }
     // The rule: 3 rows at y 684..686 from x 1300 to 1441, in the accent colour.
-    const auto acento =
-        gf::color_acento(imagen::recortar(imagen::leer(ruta), {100, 0, 1100, 1000}));
+    const auto acento = gf::color_acento(imagen::region(imagen::leer(ruta), {100, 0, 1100, 1000}));
     for (auto [x, y] : {std::pair{1300, 684}, {1441, 686}, {1370, 685}})
         EXPECT_EQ(imagen::rgb(f.en(x, y)[0], f.en(x, y)[1], f.en(x, y)[2]), acento)
             << x << "," << y;

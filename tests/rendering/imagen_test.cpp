@@ -64,9 +64,9 @@ TEST(ImagenReferencias, ResampleBlurAndMedianCutMatchTheReferenceAtFortyDecibels
 TEST(ImagenRemuestreo, CroppedRowsEqualTheFullResize) {
     const Imagen entrada = leer(REFS / "entrada.png");
     const Imagen completa = redimensionar(entrada, 300, 300);
-    EXPECT_EQ(psnr(redimensionar_filas(entrada, 300, 300, 90, 210),
-                   recortar(completa, {0, 90, 300, 210})),
-              99);
+    EXPECT_EQ(
+        psnr(redimensionar_filas(entrada, 300, 300, 90, 210), region(completa, {0, 90, 300, 210})),
+        99);
 }
 
 // The fused enlarge-and-blur moves the row blur before the vertical pass: it must match resizing

@@ -159,7 +159,7 @@ void desenfocar_mascara(Imagen& mascara, double radio) {
     const int r = alcance_desenfoque(radio) + 1;
     caja = {std::max(0, caja.x0 - r), std::max(0, caja.y0 - r),
             std::min(mascara.ancho, caja.x1 + r), std::min(mascara.alto, caja.y1 + r)};
-    Imagen parte = recortar(mascara, caja);
+    Imagen parte = region(mascara, caja);
     desenfocar_en(parte, radio);
     pegar(mascara, parte, caja.x0, caja.y0);
 }

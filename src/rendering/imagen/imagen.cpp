@@ -75,7 +75,7 @@ Imagen convertir(const Imagen& img, Modo modo) {
     return out;
 }
 
-Imagen recortar(const Imagen& img, Caja caja) {
+Imagen region(const Imagen& img, Caja caja) {
     Imagen out = nueva(std::max(0, caja.ancho()), std::max(0, caja.alto()), img.modo);
     const int c = img.canales();
     const int xa = std::max(caja.x0, 0), xb = std::min(caja.x1, img.ancho);

@@ -113,7 +113,7 @@ Imagen sin_rellenar(int ancho, int alto, Modo modo);
 Imagen convertir(const Imagen& img, Modo modo);
 
 // The pixels of `caja`; parts outside the image come out as zeros (transparent black).
-Imagen recortar(const Imagen& img, Caja caja);
+Imagen region(const Imagen& img, Caja caja);
 
 // Copies `src` onto `dst` with its top-left corner at (x, y). Modes must match, except that an
 // RGBA source pasted on RGB drops its alpha.

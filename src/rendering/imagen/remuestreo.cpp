@@ -169,7 +169,7 @@ Imagen redimensionar_filas(const Imagen& img, int ancho, int alto, int fila0, in
     if (desde >= hasta) return nueva(ancho, fila1 - fila0, img.modo);
     const bool igual_ancho = ancho == img.ancho;
     const bool igual_alto = alto == img.alto;
-    if (igual_ancho && igual_alto) return recortar(img, {0, fila0, ancho, fila1});
+    if (igual_ancho && igual_alto) return region(img, {0, fila0, ancho, fila1});
     if (igual_alto) return horizontal(img, ancho, fila0, fila1);
     if (igual_ancho) return vertical(img, img.alto, 0, alto, fila0, fila1);
     // A reduction in height runs the (vectorised) vertical pass first, on the many input rows,
@@ -189,10 +189,10 @@ Imagen redimensionar_desenfocado(const Imagen& img, int ancho, int alto, int fil
     if (desde >= hasta) return nueva(ancho, fila1 - fila0, img.modo);
     // The row blur acts along x only, so it commutes with the vertical pass: it runs on the
     // input rows that the crop reads (a few hundred) instead of on every output row.
-    Imagen h = ancho == img.ancho ? recortar(img, {0, desde, ancho, hasta})
+    Imagen h = ancho == img.ancho ? region(img, {0, desde, ancho, hasta})
                                   : horizontal(img, ancho, desde, hasta);
     desenfocar_filas_en(h, radio);
-    Imagen out = alto == img.alto ? recortar(h, {0, fila0 - desde, ancho, fila1 - desde})
+    Imagen out = alto == img.alto ? region(h, {0, fila0 - desde, ancho, fila1 - desde})
                                   : vertical(h, img.alto, desde, alto, fila0, fila1);
     desenfocar_columnas_en(out, radio);
     return out;
