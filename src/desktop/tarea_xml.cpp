@@ -48,7 +48,7 @@ void utf8(std::string& r, std::uint32_t cp) {
     }
 }
 
-std::string recortar(const std::string& s, const char* que) {
+std::string sin_extremos(const std::string& s, const char* que) {
     auto a = s.find_first_not_of(que);
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(que) - a + 1);
@@ -194,8 +194,8 @@ std::string comando_en_xml(const std::string& xml) {
     inicio += 9;
     const auto fin = xml.find("</Command>", inicio);
     if (fin == std::string::npos) return "";
-    std::string t = recortar(desescapar_xml(xml.substr(inicio, fin - inicio)), " \t\r\n");
-    return recortar(t, "\"");
+    std::string t = sin_extremos(desescapar_xml(xml.substr(inicio, fin - inicio)), " \t\r\n");
+    return sin_extremos(t, "\"");
 }
 
 }  // namespace tarea

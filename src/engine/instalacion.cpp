@@ -23,8 +23,8 @@ namespace {
 
 // The tool's trimmed output, or its trimmed error text when it printed nothing.
 void mostrar(const std::string& salida, const std::string& error) {
-    std::string t = texto::recortar_blancos(salida);
-    if (t.empty()) t = texto::recortar_blancos(error);
+    std::string t = texto::sin_blancos_extremos(salida);
+    if (t.empty()) t = texto::sin_blancos_extremos(error);
     if (!t.empty()) std::cout << t << std::endl;
 }
 

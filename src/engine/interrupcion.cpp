@@ -26,7 +26,8 @@ using json = nlohmann::json;
 std::string texto_en(const json& o, const char* k) {
     if (!o.is_object()) return {};
     const auto it = o.find(k);
-    return it != o.end() && it->is_string() ? texto::recortar_blancos(it->get<std::string>()) : "";
+    return it != o.end() && it->is_string() ? texto::sin_blancos_extremos(it->get<std::string>())
+                                            : "";
 }
 
 std::string como_texto(const json& v) {
@@ -107,8 +108,8 @@ std::optional<Actual> sonando(const Config& cfg) {
     if (texto_cfg(cfg, "servicio") == "spotify") {
         const auto t = datos::sonando(cfg);
         if (!t) return std::nullopt;
-        return Actual{texto::recortar_blancos(t->artista), texto::recortar_blancos(t->album),
-                      texto::recortar_blancos(t->tema)};
+        return Actual{texto::sin_blancos_extremos(t->artista),
+                      texto::sin_blancos_extremos(t->album), texto::sin_blancos_extremos(t->tema)};
     }
     http::Opciones op;
     op.cabeceras = {{"User-Agent", http::agente_producto()}};

@@ -53,7 +53,7 @@ bool es_blanco(UChar32 c) {
     return u_isspace(c) || u_isUWhiteSpace(c);
 }
 
-UnicodeString recortar_u(const UnicodeString& u) {
+UnicodeString sin_blancos_extremos_u(const UnicodeString& u) {
     int32_t ini = 0, fin = u.length();
     while (ini < fin && es_blanco(u.char32At(ini))) ini += U16_LENGTH(u.char32At(ini));
     while (fin > ini) {
@@ -153,11 +153,11 @@ std::string forma(std::string_view s) {
 }
 
 std::string sin_acentos(std::string_view s) {
-    return a_utf8(recortar_u(sin_marcas_minusculas(s)));
+    return a_utf8(sin_blancos_extremos_u(sin_marcas_minusculas(s)));
 }
 
-std::string recortar_blancos(std::string_view s) {
-    return a_utf8(recortar_u(de_utf8(s)));
+std::string sin_blancos_extremos(std::string_view s) {
+    return a_utf8(sin_blancos_extremos_u(de_utf8(s)));
 }
 
 std::string limpiar_titulo(std::string_view t) {
@@ -168,7 +168,7 @@ std::string limpiar_titulo(std::string_view t) {
         if (c == 0x2018 || c == 0x201C || c == 0x201D) continue;
         u.append(c == 0x2019 ? char16_t(u'\'') : c);
     }
-    u = recortar_u(u);
+    u = sin_blancos_extremos_u(u);
 
     // One compiled pattern for the process; a RegexMatcher is cheap to make from it.
     static const std::unique_ptr<icu::RegexPattern> patron = [] {
@@ -188,7 +188,7 @@ std::string limpiar_titulo(std::string_view t) {
             if (U_SUCCESS(e)) u = r;
         }
     }
-    return a_utf8(recortar_u(u));
+    return a_utf8(sin_blancos_extremos_u(u));
 }
 
 double ratio(std::string_view sa, std::string_view sb) {

@@ -57,6 +57,6 @@ double sim(std::string_view a, std::string_view b);
 std::string mayusculas(std::string_view s);
 
 // White space (Unicode) trimmed at both ends.
-std::string recortar_blancos(std::string_view s);
+std::string sin_blancos_extremos(std::string_view s);
 
 }  // namespace texto

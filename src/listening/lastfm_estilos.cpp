@@ -70,7 +70,7 @@ std::string minusculas(const std::string& s) {
 
 // Trimmed and in full lower case (Unicode), the key under which a style's weight adds up.
 std::string clave_de(const std::string& tag) {
-    std::string t = texto::recortar_blancos(tag);
+    std::string t = texto::sin_blancos_extremos(tag);
     return minusculas(t);
 }
 
@@ -94,7 +94,7 @@ bool _es_estilo(const std::string& tag) {
 }
 
 std::string _presentable(const std::string& tag) {
-    const std::string t = texto::recortar_blancos(tag);
+    const std::string t = texto::sin_blancos_extremos(tag);
     std::string salida, pieza;
     auto volcar = [&] {
         if (pieza.empty()) return;

@@ -22,8 +22,8 @@ long long ahora() {
 
 // Trimmed and fully case-folded, so that chart names match whatever their case: "ÉXITO" and
 // "éxito", "STRASSE" and "straße".
-std::string recortado_bajo(const std::string& s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(texto::recortar_blancos(s));
+std::string para_comparar(const std::string& s) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(texto::sin_blancos_extremos(s));
     std::string r;
     u.foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(r);
     return r;
@@ -34,19 +34,19 @@ bool aparece(const Config& cfg, const std::pair<long long, long long>& semana,
              const std::string& artista, const std::optional<std::string>& album) {
     const char* metodo = album ? "user.getweeklyalbumchart" : "user.getweeklyartistchart";
     const char* lista = album ? "weeklyalbumchart" : "weeklyartistchart";
-    const std::string buscado = recortado_bajo(album ? *album : artista);
-    const std::string del_artista = recortado_bajo(artista);
+    const std::string buscado = para_comparar(album ? *album : artista);
+    const std::string del_artista = para_comparar(artista);
     try {
         Json r =
             _pedir(cfg, metodo,
                    {{"from", std::to_string(semana.first)}, {"to", std::to_string(semana.second)}});
         for (const auto& fila : _filas(r, lista, album ? "album" : "artist")) {
-            if (recortado_bajo(_texto(fila, "name")) != buscado) continue;
+            if (para_comparar(_texto(fila, "name")) != buscado) continue;
             if (!album) return true;
             Json a = _en(fila, "artist");
             std::string nombre = _texto(a, "#text");
             if (nombre.empty()) nombre = _texto(a, "name");
-            if (recortado_bajo(nombre) == del_artista) return true;
+            if (para_comparar(nombre) == del_artista) return true;
         }
     } catch (const std::exception&) {
     }

@@ -102,7 +102,7 @@ json _mb(const std::string& ruta, http::Pares consulta) {
 
 std::string _limpiar(const std::string& nombre) {
     static const std::regex parentesis(R"(\s*\([^)]*\))");
-    std::string r = texto::recortar_blancos(std::regex_replace(nombre, parentesis, ""));
+    std::string r = texto::sin_blancos_extremos(std::regex_replace(nombre, parentesis, ""));
     const auto it = ACORTAR.find(texto::sin_acentos(r));
     return it == ACORTAR.end() ? r : it->second;
 }
@@ -125,7 +125,7 @@ Artista _buscar_artista(const std::string& artista) {
     std::string t = artista;
     for (char& c : t)
         if (std::string_view("+-&|!(){}[]^\"~*?:\\/").find(c) != std::string_view::npos) c = ' ';
-    t = texto::recortar_blancos(t);
+    t = texto::sin_blancos_extremos(t);
     const std::string pedido = texto::sin_acentos(artista);
 
     auto parecido = [&](const json& c) {

@@ -54,14 +54,14 @@ std::vector<Fila> leer_lista(const fs::path& archivo) {
     std::vector<Fila> filas;
     std::istringstream s(leer_todo(archivo));
     for (std::string linea; std::getline(s, linea);) {
-        linea = texto::recortar_blancos(linea);
+        linea = texto::sin_blancos_extremos(linea);
         if (linea.empty() || linea[0] == '#') continue;
         const std::size_t barra = linea.find('|');
         if (barra == std::string::npos) {
             filas.push_back({linea, std::nullopt});
         } else {
-            filas.push_back({texto::recortar_blancos(linea.substr(0, barra)),
-                             texto::recortar_blancos(linea.substr(barra + 1))});
+            filas.push_back({texto::sin_blancos_extremos(linea.substr(0, barra)),
+                             texto::sin_blancos_extremos(linea.substr(barra + 1))});
         }
     }
     return filas;

@@ -90,7 +90,7 @@ std::string titulo_de(const std::string& tipo, const std::string& periodo, int n
         t = n == 1 ? idiomas::t(idioma, base + "_1") + " " + cuando
                    : std::to_string(n) + " " + idiomas::t(idioma, base + "_n") + " " + cuando;
     }
-    return texto::recortar_blancos(t);
+    return texto::sin_blancos_extremos(t);
 }
 
 std::optional<imagen::Color> color_elegido(const Config& cfg) {

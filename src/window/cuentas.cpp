@@ -56,7 +56,7 @@ bool entrar_lastfm(const std::string& idioma, const Dialogos& d, const Cuenta& c
         d.pedir_texto(idiomas::t(idioma, "servicio_lastfm"), idiomas::t(idioma, "pedir_usuario"),
                       texto_de(c.actual(), "usuario"));
     if (!respuesta) return false;
-    const std::string nombre = texto::recortar_blancos(*respuesta);
+    const std::string nombre = texto::sin_blancos_extremos(*respuesta);
     if (nombre.empty()) return false;
     try {
         if (!existe_en_lastfm(nombre, texto_de(c.actual(), "api_key"), servicios::base("lastfm"))) {
@@ -87,7 +87,7 @@ void entrar_spotify(const std::string& idioma, const Dialogos& d, const Cuenta& 
         d.pedir_texto(idiomas::t(idioma, "servicio_spotify"), idiomas::t(idioma, "pedir_client_id"),
                       texto_de(c.actual(), "spotify_client_id"));
     if (!respuesta) return;
-    const std::string client_id = texto::recortar_blancos(*respuesta);
+    const std::string client_id = texto::sin_blancos_extremos(*respuesta);
     if (client_id.empty()) return;
     c.estado(idiomas::t(idioma, "spotify_esperando"));
     Config cfg = c.actual();

@@ -163,7 +163,7 @@ TEST(Texto, MayusculasYSinAcentos) {
     EXPECT_EQ(texto::mayusculas("ﬁn ǆ ελλάδα"), "FIN Ǆ ΕΛΛΆΔΑ");
     EXPECT_EQ(texto::sin_acentos("  Estados Unidos de América "), "estados unidos de america");
     EXPECT_EQ(texto::sin_acentos("República Federal de Alemania"), "republica federal de alemania");
-    EXPECT_EQ(texto::recortar_blancos("\u00a0 x y \n"), "x y");
+    EXPECT_EQ(texto::sin_blancos_extremos("\u00a0 x y \n"), "x y");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ std::vector<Clave> claves_xfce() {
     if (r.estado != 0) return c;
     std::istringstream lineas(r.salida);
     for (std::string l; std::getline(lineas, l);) {
-        l = texto::recortar_blancos(l);
+        l = texto::sin_blancos_extremos(l);
         if (l.size() > 11 && l.compare(l.size() - 11, 11, "/last-image") == 0)
             c.push_back({"xfconf", {l}, ""});
     }
@@ -111,7 +111,7 @@ std::vector<Clave> con_valores(std::vector<Clave> lista) {
     std::vector<Clave> r;
     for (auto& c : lista) {
         auto salida = proceso::ejecutar(leer_de(c));
-        c.valor = texto::recortar_blancos(salida.salida);
+        c.valor = texto::sin_blancos_extremos(salida.salida);
         if (salida.estado == 0 && !c.valor.empty()) r.push_back(c);
     }
     return r;

@@ -8,7 +8,7 @@ namespace escritorio_previo {
 
 namespace {
 
-std::string recortar(const std::string& s) {
+std::string sin_extremos(const std::string& s) {
     auto a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
@@ -29,8 +29,8 @@ Devuelto devolver(int minutos) {
     } catch (const hijos::NoCorrio& e) {
         throw std::runtime_error(e.what());
     }
-    std::string texto = recortar(r.salida);
-    if (texto.empty()) texto = recortar(r.error);
+    std::string texto = sin_extremos(r.salida);
+    if (texto.empty()) texto = sin_extremos(r.error);
     return {texto, "vuelve la presentacion de Windows"};
 }
 
