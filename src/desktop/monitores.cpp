@@ -82,6 +82,12 @@ int cuantos() {
     }
 }
 
+namespace {
+
+// Pure: for `monitores` monitors in order, the position in a list of `rutas` paths that each one
+// gets, or nothing for the reserved monitor (and for all of them when there are no paths). The
+// n-th monitor changed gets path n modulo `rutas`; a reserved index matching no monitor reserves
+// nothing.
 std::vector<std::optional<std::size_t>> reparto(std::size_t monitores, std::size_t rutas,
                                                 std::optional<long long> reservado) {
     std::vector<std::optional<std::size_t>> r(monitores);
@@ -93,6 +99,8 @@ std::vector<std::optional<std::size_t>> reparto(std::size_t monitores, std::size
     }
     return r;
 }
+
+}  // namespace
 
 int poner_en_cada_uno(const std::vector<fs::path>& rutas, const std::optional<std::string>& salvo) {
     if (rutas.empty()) return 0;

@@ -50,13 +50,6 @@ void poner_fondo(const fs::path& ruta);
 // Monitor count; any failure at all gives 0.
 int cuantos();
 
-// Pure: for `monitores` monitors in order, the position in a list of `rutas` paths that each one
-// gets, or nothing for the reserved monitor (and for all of them when there are no paths). The
-// n-th monitor changed gets path n modulo `rutas`; a reserved index matching no monitor reserves
-// nothing.
-std::vector<std::optional<std::size_t>> reparto(std::size_t monitores, std::size_t rutas,
-                                                std::optional<long long> reservado);
-
 // One image per monitor, round-robin over `rutas`, leaving the monitor at index `salvo` untouched
 // ("todos" or nothing: none). Returns how many monitors changed. Raises what the object raises.
 int poner_en_cada_uno(const std::vector<fs::path>& rutas, const std::optional<std::string>& salvo);

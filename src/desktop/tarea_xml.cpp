@@ -54,8 +54,8 @@ std::string sin_extremos(const std::string& s, const char* que) {
     return s.substr(a, s.find_last_not_of(que) - a + 1);
 }
 
-}  // namespace
-
+// The inverse of `escapar_xml`, plus the other predefined entities and numeric character
+// references.
 std::string desescapar_xml(const std::string& texto) {
     std::string r;
     for (std::size_t i = 0; i < texto.size(); ++i) {
@@ -96,6 +96,8 @@ std::string desescapar_xml(const std::string& texto) {
     }
     return r;
 }
+
+}  // namespace
 
 std::string definicion(const std::string& usuario, const std::string& comando,
                        const std::string& argumentos) {

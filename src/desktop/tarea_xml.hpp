@@ -14,8 +14,6 @@ std::string usuario(const std::optional<std::string>& dominio,
 
 // "&", "<" and ">" replaced by their entities.
 std::string escapar_xml(const std::string& texto);
-// The inverse, plus the other predefined entities and numeric character references.
-std::string desescapar_xml(const std::string& texto);
 
 // The task definition (UTF-8 text; the declaration names UTF-16, the encoding it is written in):
 // every two minutes from a start boundary in the past, only while the user is logged on, never

@@ -66,9 +66,15 @@ fs::path ejecutable() {
     return rutas::ejecutable();
 }
 
+namespace {
+
+// Whether this install runs the engine as a resident process instead of a schedule: packaged on
+// Windows, no user systemd on Linux.
 bool modo_residente() {
     return paquete::EMPAQUETADA() || !tarea::disponible();
 }
+
+}  // namespace
 
 void instalar(const Config& cfg) {
     std::error_code ec;

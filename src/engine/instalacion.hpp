@@ -41,10 +41,6 @@ inline constexpr const char* NO_SE_CREO_LA_TAREA = "No pude crear la tarea progr
 // The program's own executable (the main one: what the schedule and the shortcuts start).
 fs::path ejecutable();
 
-// Whether this install runs the engine as a resident process instead of a schedule: packaged on
-// Windows, no user systemd on Linux.
-bool modo_residente();
-
 // Installs the engine and runs a first pass: a curated wallpaper if there is one, then either the
 // resident engine started (resident way) or the menu shortcut written and the schedule registered,
 // then the state file deleted and one pass. Installing again repairs or replaces what is there.

@@ -143,12 +143,6 @@ std::optional<Tema> top_tema(const Config& cfg, const std::string& periodo);
 // The artist's photo address (cached for good in fotos_artista.json), or nothing. Never raises.
 std::optional<std::string> foto_de_banda(const std::string& nombre, const Config* cfg = nullptr);
 
-// The photo cascade's parts, exposed for tests.
-std::vector<std::string> _albumes_lastfm(const Config* cfg, const std::string& nombre);
-std::vector<std::string> _albumes_deezer(const Json& id);
-Json _elegir_en_deezer(const std::vector<Json>& candidatos, const std::string& nombre,
-                       const Config* cfg);
-
 // ---- Genre tags -----------------------------------------------------------------------
 
 using Tag = std::pair<std::string, long long>;

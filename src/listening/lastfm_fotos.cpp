@@ -46,8 +46,6 @@ bool es_vacia(const std::string& url) {
            url.find("/images/artist//") != std::string::npos;
 }
 
-}  // namespace
-
 std::vector<std::string> _albumes_lastfm(const Config* cfg, const std::string& nombre) {
     std::vector<std::string> titulos;
     if (!cfg) return titulos;
@@ -99,6 +97,8 @@ Json _elegir_en_deezer(const std::vector<Json>& candidatos, const std::string& n
     }
     return orden.front();
 }
+
+}  // namespace
 
 std::optional<std::string> foto_de_banda(const std::string& nombre, const Config* cfg) {
     if (const std::optional<Cache> e = _leer(archivo()).valor(nombre)) {

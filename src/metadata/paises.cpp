@@ -259,6 +259,9 @@ std::string consulta(const char* plantilla, const std::string& q, const std::str
     return reemplazar(reemplazar(plantilla, "%(q)s", q), "%(i)s", idioma);
 }
 
+namespace {
+
+// The `idioma` member of config.json, or "es" when it cannot be read or is missing or empty.
 std::string idioma_configurado() {
     try {
         json cfg;
@@ -269,6 +272,8 @@ std::string idioma_configurado() {
         return "es";
     }
 }
+
+}  // namespace
 
 std::string de_la_banda(const std::string& artista,
                         const std::optional<std::string>& idioma_pedido) {

@@ -27,9 +27,6 @@ extern const char* const ORIGEN;
 std::string de_la_banda(const std::string& artista,
                         const std::optional<std::string>& idioma = std::nullopt);
 
-// The `idioma` member of config.json, or "es" when it cannot be read or is missing or empty.
-std::string idioma_configurado();
-
 // A query with its item and language filled in.
 std::string consulta(const char* plantilla, const std::string& q, const std::string& idioma);
 

@@ -213,6 +213,9 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
     return f;
 }
 
+namespace {
+
+// The fields above from a record (missing or non-text values read as "").
 DatosFondo datos_de(const nlohmann::json& meta) {
     auto campo = [&](const char* k) {
         if (!meta.is_object()) return std::string();
@@ -225,6 +228,8 @@ DatosFondo datos_de(const nlohmann::json& meta) {
     return {campo("artista"), campo("artista_pedido"), campo("album"),   campo("tema"),
             campo("anio"),    campo("paises"),         campo("etiqueta")};
 }
+
+}  // namespace
 
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const nlohmann::json& meta) {
     return componer(ruta_tapa, datos_de(meta));

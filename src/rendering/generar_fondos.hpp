@@ -159,9 +159,6 @@ struct DatosFondo {
     std::string etiqueta;
 };
 
-// The fields above from a record (missing or non-text values read as "").
-DatosFondo datos_de(const nlohmann::json& meta);
-
 // The now-playing wallpaper (RGB, W x H) for a cover file and its record, with the current
 // typefaces and area. Raises imagen::ErrorImagen / imagen::ErrorFuente.
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo& meta);

@@ -137,6 +137,8 @@ Imagen dibujar(int lado) {
     return modos::redimensionar_rgba(dibujar_chico(*chico_de(chico_cercano(lado))), lado, lado);
 }
 
+namespace {
+
 // Icon files are written by hand: the image library has no ICO writer, and the container is a
 // small directory of PNG entries.
 std::string codificar_ico(const std::vector<Imagen>& imagenes) {
@@ -162,6 +164,8 @@ std::string codificar_ico(const std::vector<Imagen>& imagenes) {
     for (const std::string& p : pngs) s += p;
     return s;
 }
+
+}  // namespace
 
 std::pair<std::filesystem::path, std::filesystem::path> guardar() {
     std::vector<Imagen> tamanos;

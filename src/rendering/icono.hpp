@@ -24,7 +24,4 @@ imagen::Imagen dibujar(int lado = 256);
 // Returns (icon file, picture).
 std::pair<std::filesystem::path, std::filesystem::path> guardar();
 
-// Bytes of an icon file holding the given RGBA images, each stored as PNG.
-std::string codificar_ico(const std::vector<imagen::Imagen>& imagenes);
-
 }  // namespace icono

@@ -35,8 +35,9 @@ bool cambiar_de_cuenta(const Config& cfg, const Dialogos& d, const Cuenta& c) {
     return true;
 }
 
-}  // namespace
-
+// Whether Last.fm knows the user: `user.getinfo` at `base` + "/2.0/", 20 seconds at most, the
+// reply read as JSON whatever its status; a member `error` means no such user. Raises with the
+// failure's text (unmasked) when the request fails or the reply is not a JSON object.
 bool existe_en_lastfm(const std::string& usuario, const std::string& api_key,
                       const std::string& base) {
     http::Opciones op;
@@ -50,6 +51,8 @@ bool existe_en_lastfm(const std::string& usuario, const std::string& api_key,
         throw std::runtime_error("Last.fm respondio algo que no es un objeto JSON");
     return !respuesta.contains("error");
 }
+
+}  // namespace
 
 bool entrar_lastfm(const std::string& idioma, const Dialogos& d, const Cuenta& c) {
     const auto respuesta =

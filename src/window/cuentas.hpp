@@ -31,12 +31,6 @@ struct Cuenta {
     std::function<void(const std::string&)> estado;  // the status text, drawn at once
 };
 
-// Whether Last.fm knows the user: `user.getinfo` at `base` + "/2.0/", 20 seconds at most, the
-// reply read as JSON whatever its status; a member `error` means no such user. Raises with the
-// failure's text (unmasked) when the request fails or the reply is not a JSON object.
-bool existe_en_lastfm(const std::string& usuario, const std::string& api_key,
-                      const std::string& base);
-
 // Last.fm sign-in (`servicio_lastfm`). True when a user was accepted: then it is saved with
 // `servicio` "lastfm", the previous account's files are cleaned up, the window rebuilt and the
 // status says `usuario_cambiado`. Errors go to a box; nothing changes.

@@ -46,12 +46,14 @@ std::vector<Celda> armar() {
     return r;
 }
 
-}  // namespace
-
+// Every cell of the grid: per collage grid its block header, column headers, row headers and
+// leaves; per one-row block its header and leaves; then the single cells.
 const std::vector<Celda>& celdas() {
     static const std::vector<Celda> todas = armar();
     return todas;
 }
+
+}  // namespace
 
 const Celda* celda(std::string_view clave) {
     for (const auto& c : celdas())
@@ -69,12 +71,17 @@ const std::vector<std::string>& hojas() {
     return todas;
 }
 
+namespace {
+
+// The leaves of a cell that the configured service can give, in the cell's order.
 std::vector<std::string> disponibles(const Config& cfg, const Celda& c) {
     std::vector<std::string> r;
     for (const auto& h : c.hojas)
         if (datos::permitido(cfg, h)) r.push_back(h);
     return r;
 }
+
+}  // namespace
 
 Marca marca(const Config& cfg, const Celda& c, const Seleccion& sel) {
     const auto libres = disponibles(cfg, c);

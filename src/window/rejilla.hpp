@@ -32,16 +32,10 @@ struct Celda {
 // How a cell's check image looks.
 enum class Marca { vacia, marcada, parcial, no_disponible };
 
-// Every cell of the grid: per collage grid its block header, column headers, row headers and
-// leaves; per one-row block its header and leaves; then the single cells.
-const std::vector<Celda>& celdas();
 // The cell of a key; nullptr when the grid has none.
 const Celda* celda(std::string_view clave);
 // The 81 rotation items the grid offers.
 const std::vector<std::string>& hojas();
-
-// The leaves of a cell that the configured service can give, in the cell's order.
-std::vector<std::string> disponibles(const Config& cfg, const Celda& c);
 
 // What the cell shows for a selection.
 Marca marca(const Config& cfg, const Celda& c, const Seleccion& sel);

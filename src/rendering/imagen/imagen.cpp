@@ -102,6 +102,10 @@ void pegar(Imagen& dst, const Imagen& src, int x, int y) {
     }
 }
 
+namespace {
+
+// Pastes `src` at (x, y) through a grey `mascara` of src's size:
+// dst = (src * m + dst * (255 - m)) / 255, rounded.
 void pegar_con_mascara(Imagen& dst, const Imagen& src, int x, int y, const Imagen& mascara) {
     exigir_mismo_tamano(src, mascara);
     const int c = std::min(dst.canales(), src.canales());
@@ -120,6 +124,8 @@ void pegar_con_mascara(Imagen& dst, const Imagen& src, int x, int y, const Image
         }
     });
 }
+
+}  // namespace
 
 void pintar(Imagen& dst, Color color, const Imagen& mascara, int x, int y) {
     const int cd = dst.canales();
@@ -158,15 +164,6 @@ void mezclar_color(Imagen& img, Color color, double a) {
     });
 }
 
-Imagen mezclar(const Imagen& a, const Imagen& b, double alfa) {
-    exigir_mismo_tamano(a, b);
-    if (a.modo != b.modo) throw std::invalid_argument("mezclar: modos distintos");
-    Imagen out = a;
-    for (std::size_t i = 0; i < out.px.size(); ++i)
-        out.px[i] = sat(static_cast<float>(a.px[i] + alfa * (b.px[i] - a.px[i])));
-    return out;
-}
-
 Imagen componer(const Imagen& a, const Imagen& b, const Imagen& mascara) {
     exigir_mismo_tamano(a, b);
     exigir_mismo_tamano(a, mascara);
@@ -201,7 +198,9 @@ void componer_alfa(Imagen& dst, const Imagen& capa, int x, int y) {
     });
 }
 
-static const std::vector<float>& cuantiles_normales() {
+namespace {
+
+const std::vector<float>& cuantiles_normales() {
     // Inverse-CDF table over 2^16 equiprobable cells: exact 8-bit quantiles, no per-pixel
     // transcendental functions (4 megapixels of grain per wallpaper).
     static const std::vector<float> cuantiles = [] {
@@ -240,6 +239,8 @@ static const std::vector<float>& cuantiles_normales() {
     }();
     return cuantiles;
 }
+
+}  // namespace
 
 Ruido::Ruido(double sigma, std::uint64_t semilla, double media_)
     : tabla_(65536), semilla_(semilla) {

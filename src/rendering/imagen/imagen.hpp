@@ -119,10 +119,6 @@ Imagen region(const Imagen& img, Caja caja);
 // RGBA source pasted on RGB drops its alpha.
 void pegar(Imagen& dst, const Imagen& src, int x, int y);
 
-// Pastes `src` at (x, y) through a grey `mascara` of src's size:
-// dst = (src * m + dst * (255 - m)) / 255, rounded.
-void pegar_con_mascara(Imagen& dst, const Imagen& src, int x, int y, const Imagen& mascara);
-
 // Paints a flat colour through a grey mask the size of `dst`, placed at (x, y):
 // dst = (color * m + dst * (255 - m)) / 255, rounded. Black through a mask darkens.
 void pintar(Imagen& dst, Color color, const Imagen& mascara, int x = 0, int y = 0);
@@ -133,9 +129,6 @@ void mezclar_color(Imagen& img, Color color, double a);
 // fuse it with other per-pixel work: tabla[k][v] is channel k's result for the value v.
 using TablaMezcla = std::array<std::array<std::uint8_t, 256>, 3>;
 TablaMezcla tabla_mezcla(Color color, double a);
-
-// Blend of two images of the same size and mode: a + alfa * (b - a), truncated.
-Imagen mezclar(const Imagen& a, const Imagen& b, double alfa);
 
 // Composite through a mask: m * a + (1 - m) * b with m = mascara / 255, rounded. Same sizes.
 Imagen componer(const Imagen& a, const Imagen& b, const Imagen& mascara);
