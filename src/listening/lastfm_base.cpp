@@ -6,7 +6,7 @@
 #include "foundation/json_archivo.hpp"
 #include "foundation/reloj.hpp"
 #include "foundation/rutas.hpp"
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 #include "net/servicios.hpp"
 
 namespace lastfm_datos {

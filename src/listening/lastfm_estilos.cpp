@@ -8,7 +8,7 @@
 
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 
 namespace lastfm_datos {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 #include "metadata/fuentes.hpp"
 #include "net/servicios.hpp"
 

@@ -10,7 +10,7 @@
 #include "foundation/hora_local.hpp"
 #include "foundation/reloj.hpp"
 #include "foundation/texto.hpp"
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 
 namespace lastfm_datos {
 

@@ -1,5 +1,5 @@
 // JSON form of the listening-data records, as stored in the tops cache.
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 
 namespace lastfm_datos {
 

@@ -1,7 +1,7 @@
 // The top lists: albums, artists with a photo, artist names as words, and the top track.
 #include <algorithm>
 
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 
 namespace lastfm_datos {
 

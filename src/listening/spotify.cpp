@@ -10,7 +10,7 @@
 #include "desktop/proteccion.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/reloj.hpp"
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 #include "listening/spotify_red.hpp"
 
 namespace spotify {

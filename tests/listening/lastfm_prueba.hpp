@@ -9,7 +9,7 @@
 
 #include "foundation/config.hpp"
 #include "foundation/rutas.hpp"
-#include "listening/lastfm_datos.hpp"
+#include "listening/lastfm_interno.hpp"
 #include "metadata/fuentes.hpp"
 #include "support/servicio_falso.hpp"
 #include "support/temporal.hpp"
