@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/archivos.hpp"
+#include "foundation/json_archivo_interno.hpp"
 #include "foundation/registro.hpp"
 
 namespace json_archivo {

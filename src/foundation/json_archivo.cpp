@@ -6,6 +6,7 @@
 
 #include "foundation/archivos.hpp"
 #include "foundation/cache_json.hpp"
+#include "foundation/json_archivo_interno.hpp"
 #include "foundation/registro.hpp"
 
 namespace json_archivo {

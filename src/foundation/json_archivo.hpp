@@ -18,10 +18,6 @@ namespace json_archivo {
 // No file or reply of ours nests deeper than a handful of levels.
 inline constexpr int PROFUNDIDAD_MAXIMA = 64;
 
-// True when some array or object of the text lies more than `limite` levels deep (strings are
-// skipped, so brackets inside them do not count). Linear, no allocation.
-bool demasiado_profundo(std::string_view texto, int limite = PROFUNDIDAD_MAXIMA);
-
 // The parsed value, or nothing when the text is not JSON or nests too deep.
 template <class J = nlohmann::json>
 std::optional<J> analizar(std::string_view texto);
@@ -33,11 +29,6 @@ enum class Lectura { bien, falta, ilegible };
 // reason when the file exists but is unreadable, not JSON, too deep or not an object.
 template <class J>
 Lectura leer(const std::filesystem::path& archivo, J& destino, std::string* motivo = nullptr);
-
-// Says in the log, once per process and path, that a file gave no object: "no pude leer <name>
-// (<motivo>), <consecuencia>".
-void avisar_ilegible(const std::filesystem::path& archivo, const std::string& motivo,
-                     const char* consecuencia);
 
 // The file's object, or an empty one when it is missing or unreadable. A file that exists but
 // gives no object is reported once per process and path in the log: "no pude leer <name>
