@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -91,8 +90,7 @@ Imagen reloj_horarios(const std::vector<lastfm_datos::Franja>& filas,
 
     const imagen::Fuente f26 = gf::cargar_fuente(gf::F_REG(), 26);
     for (int h = 0; h < 24; h += 3) {
-        char t[8];
-        std::snprintf(t, sizeof t, "%02d", h);
+        const char t[3] = {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), '\0'};
         const auto [px, py] = punto_etiqueta(g, h);
         centrado(capa, f26, px, py - 13, t, imagen::rgb(170, 172, 180, 220));
     }
