@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset asan -DFONDALIA_BENCH=OFF
 cmake --build --preset asan
-export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1"
+# No strict_string_checks: libxkbcommon (under Qt's X11 platform) strndup()s names that are not
+# NUL-terminated, which is valid C but what that option reports.
+export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Leaks inside system libraries that we cannot mend (each one explained in the file).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/fugas_ajenas.supp:print_suppressions=0"
 ctest --preset asan "$@"
