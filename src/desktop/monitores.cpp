@@ -1,7 +1,7 @@
 // The platform-independent half of wallpaper setting: the replaceable platform, the module-level
 // count, and the round-robin of images over monitors. Kept free of other Fondalia libraries so
 // that the Windows layer can be cross-built and checked on its own.
-#include "desktop/monitores.hpp"
+#include "desktop/monitores_interno.hpp"
 
 #include <algorithm>
 #include <charconv>

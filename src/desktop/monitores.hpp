@@ -37,9 +37,6 @@ struct Plataforma {
     std::function<void(const fs::path&)> poner_fondo;
 };
 
-// The platform's own implementation (defined in win/ or linux/).
-Plataforma plataforma_del_sistema();
-
 // Replaces the platform for this process (test doubles); `restablecer` brings back the system's.
 void usar(Plataforma p);
 void restablecer();

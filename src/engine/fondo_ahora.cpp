@@ -28,8 +28,8 @@ std::string texto_o(const Config* cfg, const char* k, const char* si_vacio) {
     return si_vacio;
 }
 
-}  // namespace
-
+// "<typefaces> <language> <x0>-<y0>-<x1>-<y1>" for the typeface set and area in force: part of
+// every now-playing file name, so that a change of look makes new files.
 std::string sello(const Config* cfg) {
     const generar_fondos::Area& a = generar_fondos::AREA();
     // Written the same whatever the locale: a decimal comma would rename every wallpaper.
@@ -37,6 +37,8 @@ std::string sello(const Config* cfg) {
                              numeros::fijo(a.x1, 3) + "-" + numeros::fijo(a.y1, 3);
     return texto_o(cfg, "fuentes", "segoe") + " " + texto_o(cfg, "idioma", "es") + " " + area;
 }
+
+}  // namespace
 
 std::optional<fs::path> fondo_de(const std::string& artista, const std::string& album,
                                  const std::string& tema, const Config* cfg) {

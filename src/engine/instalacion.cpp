@@ -1,4 +1,5 @@
 #include "engine/instalacion.hpp"
+#include "engine/instalacion_interno.hpp"
 
 #include <iostream>
 #include <random>

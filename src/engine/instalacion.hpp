@@ -75,13 +75,3 @@ bool motor_activo();
 bool reparar_tarea();
 
 }  // namespace now_playing
-
-namespace now_playing {
-
-// The command line's engine-life switches: `--instalar`, `--desinstalar` and `--servicio` (the
-// resident loop, after taking its lock), and the session check of `--una-vez`. Returns the exit
-// status when `orden` was handled here, nothing when a pass should run as usual. An installation
-// error goes to standard error with status 1.
-std::optional<int> orden_de_vida(const std::string& orden, const Config& cfg);
-
-}  // namespace now_playing

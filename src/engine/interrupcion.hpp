@@ -35,10 +35,6 @@ std::optional<Actual> sonando(const Config& cfg);
 // is up already, and records it in the state. `seco`: report only, change nothing.
 void interrumpir(const Config& cfg, const Actual& actual, bool seco = false);
 
-// "<typefaces> <language> <x0>-<y0>-<x1>-<y1>" for the typeface set and area in force: part of
-// every now-playing file name, so that a change of look makes new files.
-std::string sello(const Config* cfg);
-
 // The path of the wallpaper for that track in the now-playing folder, made if needed, or nothing
 // when no cover was found. `album` and `tema` may be empty; without `cfg` the default typefaces,
 // language and area apply. Raises when the cover cannot be downloaded or composed, or the file

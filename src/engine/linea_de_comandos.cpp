@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/instalacion.hpp"
+#include "engine/instalacion_interno.hpp"
 #include "engine/nombre_de_tipo.hpp"
 #include "foundation/claves.hpp"
 #include "foundation/json_archivo.hpp"

@@ -1,5 +1,6 @@
 // Linux platform: the user's `poner_fondo` program or the running desktop's own mechanism.
 #include "desktop/linux/fondos_linux.hpp"
+#include "desktop/monitores_interno.hpp"
 
 namespace monitores {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "desktop/monitores.hpp"
+#include "desktop/monitores_interno.hpp"
 
 namespace monitores {
 
