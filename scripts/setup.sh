@@ -20,6 +20,9 @@ PAQUETES=(
   systemd desktop-file-utils
   # Windows layer: cross compiler and Wine to run its tests
   g++-mingw-w64-x86-64 wine wine64
+  # the Windows program's libraries, built from Debian's sources (scripts/windows_deps.sh), and
+  # its installer and zip
+  dpkg-dev nasm libz-mingw-w64-dev qt6-base-dev-tools nsis zip
   # fonts for the typeface sets
   fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-open-sans fonts-roboto-slab
   fonts-ebgaramond fonts-dejavu-core fonts-liberation2 fonts-lato fonts-noto-color-emoji
