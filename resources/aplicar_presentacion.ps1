@@ -4,9 +4,11 @@
   Fondalia runs it as:
     powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -File aplicar_presentacion.ps1 -Minutos <n>
 
-  The slideshow shows the pictures that ship with Windows (%WINDIR%\Web\Wallpaper, every theme
-  folder in it), shuffled, one every <n> minutes, on every monitor. It is set through the shell's
-  desktop-wallpaper object (IDesktopWallpaper), the interface the Settings app uses.
+  The slideshow shows the pictures of Windows' own theme folder (%WINDIR%\Web\Wallpaper\Windows,
+  else the first theme folder under %WINDIR%\Web\Wallpaper that holds pictures), shuffled, one
+  every <n> minutes, on every monitor. It is set through the shell's desktop-wallpaper object
+  (IDesktopWallpaper), the interface the Settings app uses; its SetSlideshow takes one folder (or
+  files of one folder), so exactly one folder is passed.
 
   Output: one line saying what was done. Exit code 0 when the slideshow is on, 1 otherwise.
 #>
@@ -70,16 +72,14 @@ namespace FondaliaPresentacion {
 
         const int DSO_SHUFFLEIMAGES = 1;
 
-        // Folders of pictures, shuffled, one every `minutes` minutes.
-        public static void Poner(string[] folders, int minutes) {
-            IntPtr[] pidls = new IntPtr[folders.Length];
+        // The pictures of one folder, shuffled, one every `minutes` minutes.
+        public static void Poner(string folder, int minutes) {
+            IntPtr[] pidls = new IntPtr[1];
             IntPtr items = IntPtr.Zero;
             try {
-                for (int i = 0; i < folders.Length; i++) {
-                    uint nada;
-                    SHParseDisplayName(folders[i], IntPtr.Zero, out pidls[i], 0, out nada);
-                }
-                SHCreateShellItemArrayFromIDLists((uint)pidls.Length, pidls, out items);
+                uint nada;
+                SHParseDisplayName(folder, IntPtr.Zero, out pidls[0], 0, out nada);
+                SHCreateShellItemArrayFromIDLists(1u, pidls, out items);
                 IDesktopWallpaper escritorio = (IDesktopWallpaper)new DesktopWallpaperClass();
                 try {
                     escritorio.SetSlideshow(items);
@@ -99,17 +99,22 @@ namespace FondaliaPresentacion {
 
 try {
     $raiz = Join-Path $env:WINDIR 'Web\Wallpaper'
-    $carpetas = @()
-    if (Test-Path -LiteralPath $raiz -PathType Container) {
-        # Every theme folder that holds pictures directly.
-        $carpetas = @(Get-ChildItem -LiteralPath $raiz -Directory |
-            Where-Object {
-                @(Get-ChildItem -LiteralPath $_.FullName -File -ErrorAction SilentlyContinue |
-                  Where-Object { $_.Extension -match '^\.(jpe?g|png)$' }).Count -gt 0
-            } |
-            ForEach-Object { $_.FullName })
+    # A theme folder that holds pictures directly: Windows' own first, else the first other one.
+    $conImagenes = {
+        param($carpeta)
+        @(Get-ChildItem -LiteralPath $carpeta -File -ErrorAction SilentlyContinue |
+          Where-Object { $_.Extension -match '^\.(jpe?g|png|bmp)$' }).Count -gt 0
     }
-    if ($carpetas.Count -eq 0) {
+    $carpeta = $null
+    $propia = Join-Path $raiz 'Windows'
+    if ((Test-Path -LiteralPath $propia -PathType Container) -and (& $conImagenes $propia)) {
+        $carpeta = $propia
+    } elseif (Test-Path -LiteralPath $raiz -PathType Container) {
+        $carpeta = Get-ChildItem -LiteralPath $raiz -Directory | Sort-Object Name |
+            Where-Object { & $conImagenes $_.FullName } |
+            Select-Object -First 1 -ExpandProperty FullName
+    }
+    if (-not $carpeta) {
         Write-Output "No hay imagenes de Windows en $raiz; el fondo actual se queda."
         exit 1
     }
@@ -117,8 +122,8 @@ try {
     if (-not ('FondaliaPresentacion.Presentacion' -as [type])) {
         Add-Type -TypeDefinition $definicion -Language CSharp
     }
-    [FondaliaPresentacion.Presentacion]::Poner([string[]]$carpetas, $Minutos)
-    Write-Output ("Presentacion de Windows activada: {0} carpeta(s), cada {1} minuto(s)." -f $carpetas.Count, $Minutos)
+    [FondaliaPresentacion.Presentacion]::Poner([string]$carpeta, $Minutos)
+    Write-Output ("Presentacion de Windows activada: {0}, cada {1} minuto(s)." -f $carpeta, $Minutos)
     exit 0
 }
 catch {

@@ -29,6 +29,15 @@ declare -A BINARIO=(
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
+# One build at a time: a second run (CI while a background build goes on) waits for the first
+# and then finds its libraries done.
+mkdir -p "$CACHE"
+exec 9>"$CACHE/.cerrojo"
+if ! flock -n 9; then
+  echo "windows_deps: otra construccion sigue en marcha; espero a que termine"
+  flock 9
+fi
+
 fuentes_debian() {
   # A deb-src entry for each Debian archive and suite the machine's apt sources already use.
   local lista=/etc/apt/sources.list.d/fondalia-fuentes.sources

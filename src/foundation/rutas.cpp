@@ -1,6 +1,7 @@
 #include "foundation/rutas.hpp"
 
 #include "foundation/archivos.hpp"
+#include "foundation/carpetas_del_sistema.hpp"
 
 #include <cstdlib>
 #include <list>
@@ -70,6 +71,8 @@ Ubicaciones calcular(const fs::path& programa, const Entorno& entorno, const fs:
         u.DATOS = programa;
     } else if (entorno.appdata && !entorno.appdata->empty()) {
         u.DATOS = fs::path(*entorno.appdata) / NOMBRE;
+    } else if (entorno.windows && entorno.appdata_del_sistema) {
+        u.DATOS = *entorno.appdata_del_sistema / NOMBRE;
     } else if (entorno.windows) {
         u.DATOS = home / NOMBRE;
     } else if (entorno.xdg_data_home && fs::path(*entorno.xdg_data_home).is_absolute()) {
@@ -100,6 +103,7 @@ const Ubicaciones& actuales() {
         e.appdata = variable("APPDATA");
         e.xdg_data_home = variable("XDG_DATA_HOME");
         e.windows = FONDALIA_WINDOWS != 0;
+        if (e.windows && !(e.appdata && !e.appdata->empty())) e.appdata_del_sistema = appdata_del_sistema();
         u = &guardadas().emplace_back(calcular(carpeta_del_programa(), e, carpeta_personal()));
         asegurar(*u);
     }

@@ -30,6 +30,8 @@ struct Entorno {
     std::optional<std::string> appdata;        // APPDATA
     std::optional<std::string> xdg_data_home;  // XDG_DATA_HOME (Linux only)
     bool windows = false;                      // platform rules for the data folder
+    // Windows without APPDATA: the roaming application-data folder the system reports.
+    std::optional<fs::path> appdata_del_sistema;
 };
 
 // Pure: the locations for a program folder, an environment and a home folder. Looks only at

@@ -1,12 +1,9 @@
 // Spotify sign-in: PKCE, the browser, the loopback listener and the token exchange.
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
 #include <stdexcept>
 #include <thread>
 
 #include "desktop/navegador.hpp"
+#include "foundation/resumenes.hpp"
 #include "listening/spotify.hpp"
 #include "listening/spotify_escucha.hpp"
 #include "listening/spotify_red.hpp"
@@ -19,10 +16,7 @@ namespace {
 
 // RFC 4648 section 5 (URL-safe alphabet) without the "=" padding.
 std::string base64_url(const unsigned char* datos, std::size_t largo) {
-    std::string salida(4 * ((largo + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(salida.data()), datos,
-                            static_cast<int>(largo));
-    salida.resize(static_cast<std::size_t>(n));
+    std::string salida = resumenes::base64(datos, largo);
     while (!salida.empty() && salida.back() == '=') salida.pop_back();
     for (char& c : salida) {
         if (c == '+') c = '-';
@@ -39,15 +33,17 @@ std::string redireccion(int puerto) {
 
 std::string verificador() {
     unsigned char azar[64];
-    if (RAND_bytes(azar, sizeof azar) != 1)
+    try {
+        resumenes::azar_seguro(azar, sizeof azar);
+    } catch (const std::runtime_error&) {
         throw std::runtime_error("No hay azar seguro para entrar con Spotify.");
+    }
     return base64_url(azar, sizeof azar);
 }
 
 std::string desafio(const std::string& verificador) {
-    unsigned char resumen[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(verificador.data()), verificador.size(), resumen);
-    return base64_url(resumen, sizeof resumen);
+    const auto resumen = resumenes::sha256(verificador);
+    return base64_url(resumen.data(), resumen.size());
 }
 
 std::string direccion_autorizacion(const std::string& client_id, const std::string& desafio,

@@ -1,7 +1,5 @@
 #include "rendering/modos_marco.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "foundation/archivos.hpp"
 #include "foundation/hora_local.hpp"
 #include "foundation/idiomas.hpp"
+#include "foundation/resumenes.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "listening/datos.hpp"
@@ -48,16 +47,7 @@ std::string limpio_para_archivo(std::string s) {
 }
 
 std::string md5_hex(const std::string& s) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(s.data(), s.size(), d, &n, EVP_md5(), nullptr);
-    std::string hex;
-    char b[3];
-    for (unsigned int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02x", d[i]);
-        hex += b;
-    }
-    return hex;
+    return resumenes::md5_hex(s);
 }
 
 std::string reemplazar_todo(std::string s, const std::string& de, const std::string& a) {

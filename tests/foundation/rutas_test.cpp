@@ -58,6 +58,19 @@ TEST(Rutas, ModoSegunMarcadoresYEntorno) {
     }
 }
 
+TEST(Rutas, SinAppdataEnWindowsVaALaCarpetaQueDiceElSistema) {
+    prueba::CarpetaTemporal t;
+    rutas::Entorno e;
+    e.windows = true;
+    e.appdata_del_sistema = t.ruta() / "Roaming";
+    EXPECT_EQ(rutas::calcular(t.ruta() / "prog", e, t.ruta() / "home").DATOS,
+              t.ruta() / "Roaming" / "Fondalia");
+    // APPDATA, when set, still wins over what the system says.
+    e.appdata = (t.ruta() / "appdata").string();
+    EXPECT_EQ(rutas::calcular(t.ruta() / "prog", e, t.ruta() / "home").DATOS,
+              t.ruta() / "appdata" / "Fondalia");
+}
+
 TEST(Rutas, XdgDataHomeSeRespetaSiEsAbsoluto) {
     prueba::CarpetaTemporal t;
     rutas::Entorno e;

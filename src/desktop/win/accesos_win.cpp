@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "desktop/accesos.hpp"
 #include "foundation/ejecutable.hpp"
@@ -17,10 +18,21 @@ namespace accesos {
 
 namespace {
 
+// The user's roaming application-data folder: APPDATA as the rest of the program reads it, else
+// what the system reports for the user (never a folder relative to wherever we run).
+fs::path appdata() {
+    const wchar_t* v = _wgetenv(L"APPDATA");
+    if (v && *v) return fs::path(v);
+    PWSTR ruta = nullptr;
+    fs::path r;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &ruta))) r = ruta;
+    CoTaskMemFree(ruta);
+    if (r.empty()) throw std::runtime_error("el sistema no dice donde estan los datos del usuario");
+    return r;
+}
+
 fs::path programas() {
-    const wchar_t* appdata = _wgetenv(L"APPDATA");
-    fs::path base = appdata && *appdata ? fs::path(appdata) : fs::path();
-    return base / L"Microsoft" / L"Windows" / L"Start Menu" / L"Programs";
+    return appdata() / L"Microsoft" / L"Windows" / L"Start Menu" / L"Programs";
 }
 
 // COM for the length of one call, on whatever thread calls (the window writes links from a

@@ -22,7 +22,7 @@ Devuelto devolver(int minutos) {
     const auto guion = rutas::carpeta_del_programa() / "aplicar_presentacion.ps1";
     hijos::Resultado r;
     try {
-        r = hijos::ejecutar(L"powershell.exe",
+        r = hijos::ejecutar(hijos::del_sistema(L"WindowsPowerShell\\v1.0\\powershell.exe"),
                             {L"-NoProfile", L"-NonInteractive", L"-ExecutionPolicy", L"Bypass",
                              L"-File", guion.wstring(), L"-Minutos", std::to_wstring(minutos)},
                             120);
@@ -31,7 +31,11 @@ Devuelto devolver(int minutos) {
     }
     std::string texto = sin_extremos(r.salida);
     if (texto.empty()) texto = sin_extremos(r.error);
-    return {texto, "vuelve la presentacion de Windows"};
+    // The script ends with 0 only once the slideshow is on; anything else is its failure, and
+    // the log must not claim that the slideshow came back.
+    if (r.codigo == 0) return {texto, "vuelve la presentacion de Windows"};
+    return {texto, "no volvio la presentacion de Windows (" +
+                       (texto.empty() ? "estado " + std::to_string(r.codigo) : texto) + ")"};
 }
 
 }  // namespace escritorio_previo

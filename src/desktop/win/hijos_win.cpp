@@ -106,6 +106,18 @@ std::wstring citar(const std::wstring& a) {
     return r + L"\"";
 }
 
+std::wstring del_sistema(const std::wstring& relativa) {
+    std::wstring carpeta(MAX_PATH, L'\0');
+    UINT n = GetSystemDirectoryW(carpeta.data(), static_cast<UINT>(carpeta.size()));
+    if (n > carpeta.size()) {
+        carpeta.resize(n);
+        n = GetSystemDirectoryW(carpeta.data(), static_cast<UINT>(carpeta.size()));
+    }
+    if (n == 0) throw NoCorrio("no encuentro la carpeta del sistema");
+    carpeta.resize(n);
+    return carpeta + L"\\" + relativa;
+}
+
 Resultado ejecutar(const std::wstring& programa, const std::vector<std::wstring>& argumentos,
                    int segundos) {
     SECURITY_ATTRIBUTES heredable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -131,7 +143,10 @@ Resultado ejecutar(const std::wstring& programa, const std::vector<std::wstring>
     inicio.hStdOutput = salida_w;
     inicio.hStdError = error_w;
     PROCESS_INFORMATION proceso{};
-    const bool arranco = CreateProcessW(nullptr, linea.data(), nullptr, nullptr, TRUE,
+    // A full path is started as it is; only a bare name goes through the system's search.
+    const bool ruta = std::filesystem::path(programa).is_absolute();
+    const bool arranco = CreateProcessW(ruta ? programa.c_str() : nullptr, linea.data(), nullptr,
+                                        nullptr, TRUE,
                                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr,
                                         nullptr, &inicio, &proceso);
     const DWORD fallo = GetLastError();

@@ -27,7 +27,13 @@ std::wstring citar(const std::wstring& argumento);
 std::wstring ancho(const std::string& utf8);
 std::string utf8(const std::wstring& texto);
 
-// Runs `programa` (a full path, or a name searched on PATH) with `argumentos` and waits at most
+// The full path of a tool of the system folder (`relativa` under System32, e.g. "schtasks.exe"
+// or "WindowsPowerShell\\v1.0\\powershell.exe"). Tools are always started by this path: a
+// bare name would be searched first in the program's own folder and the current folder, where
+// anyone who can write there could plant a program of the same name.
+std::wstring del_sistema(const std::wstring& relativa);
+
+// Runs `programa` (a full path, started as it is without any search; or a name searched on PATH) with `argumentos` and waits at most
 // `segundos` seconds. Output is decoded from the console's code page unless it is UTF-16 (a
 // byte-order mark, or the pattern of ASCII text in UTF-16). Raises NoCorrio.
 Resultado ejecutar(const std::wstring& programa, const std::vector<std::wstring>& argumentos,

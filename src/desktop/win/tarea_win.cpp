@@ -22,7 +22,7 @@ std::optional<std::string> variable(const wchar_t* nombre) {
 
 Resultado schtasks(const std::vector<std::wstring>& argumentos) {
     try {
-        auto r = hijos::ejecutar(L"schtasks", argumentos);
+        auto r = hijos::ejecutar(hijos::del_sistema(L"schtasks.exe"), argumentos);
         return {r.codigo, r.salida, r.error};
     } catch (const hijos::NoCorrio& e) {
         return {1, "", e.what()};

@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "foundation/carpetas_del_sistema.hpp"
 #include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
 
@@ -16,6 +17,10 @@ fs::path carpeta_del_programa() {
     if (!exe.empty()) return exe.parent_path();
     std::error_code ec;
     return fs::current_path(ec);
+}
+
+std::optional<fs::path> appdata_del_sistema() {
+    return std::nullopt;
 }
 
 }  // namespace rutas

@@ -1,8 +1,13 @@
 #include <windows.h>
+// after windows.h
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <string>
 #include <system_error>
 
+#include "foundation/carpetas_del_sistema.hpp"
 #include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
 
@@ -26,6 +31,14 @@ fs::path carpeta_del_programa() {
     if (!exe.empty()) return exe.parent_path();
     std::error_code ec;
     return fs::current_path(ec);
+}
+
+std::optional<fs::path> appdata_del_sistema() {
+    PWSTR ruta = nullptr;
+    std::optional<fs::path> r;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &ruta))) r = fs::path(ruta);
+    CoTaskMemFree(ruta);
+    return r;
 }
 
 }  // namespace rutas

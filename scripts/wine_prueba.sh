@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a program of the Windows build under Wine, as CMake's cross-compiling emulator (tests) and
+# by scripts/windows_checks.sh: the libraries' DLLs (the prefix of scripts/windows_deps.sh) and
+# mingw-w64's runtime on the program's path, Wine's own prefix in $WINEPREFIX (default: one kept
+# under ~/.cache/fondalia), no Mono or Gecko prompts, no debug chatter.
+set -euo pipefail
+LIBS="${FONDALIA_WIN_PREFIJO:-$HOME/.cache/fondalia/windows}"
+LIBS=$(readlink -f "$LIBS")
+GCC_RT=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+PTHREAD_RT=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+export WINEPATH="Z:${LIBS//\//\\}\\bin;Z:${GCC_RT//\//\\};Z:${PTHREAD_RT//\//\\}${WINEPATH:+;$WINEPATH}"
+export WINEPREFIX="${WINEPREFIX:-$HOME/.cache/fondalia/wine-pruebas}"
+export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$WINE" wineboot -i >/dev/null 2>&1 || true
+fi
+exec "$WINE" "$@"
