@@ -167,11 +167,15 @@ std::string codificar_ico(const std::vector<Imagen>& imagenes) {
 
 }  // namespace
 
-std::pair<std::filesystem::path, std::filesystem::path> guardar() {
+std::string ico() {
     std::vector<Imagen> tamanos;
     for (int lado : {16, 24, 32, 48, 64, 128, 256}) tamanos.push_back(dibujar(lado));
+    return codificar_ico(tamanos);
+}
+
+std::pair<std::filesystem::path, std::filesystem::path> guardar() {
     archivos::crear_carpetas(ICO().parent_path());
-    archivos::escribir(ICO(), codificar_ico(tamanos));
+    archivos::escribir(ICO(), ico());
     archivos::escribir(PNG(), imagen::codificar_png(dibujar(512)));
     return {ICO(), PNG()};
 }

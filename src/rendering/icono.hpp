@@ -20,6 +20,9 @@ std::filesystem::path PNG();
 // hand-set size resized.
 imagen::Imagen dibujar(int lado = 256);
 
+// The icon file's bytes: 16, 24, 32, 48, 64, 128 and 256 px, each size from its own drawing.
+std::string ico();
+
 // Writes the icon file (each size from its own drawing) and the picture, replacing them.
 // Returns (icon file, picture).
 std::pair<std::filesystem::path, std::filesystem::path> guardar();
