@@ -1,65 +1,84 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows desktop layer and the resident-engine executable with mingw-w64
-# (warnings are errors) and runs their check programs under Wine in a throw-away prefix. Fails
-# when a step fails.
+# The Windows program, built and checked under Wine:
+#   1. the libraries from Debian's sources (scripts/windows_deps.sh; nothing to do once built);
+#   2. the `windows` preset: every file of the program but the Linux ones, with warnings as errors,
+#      linked into fondalia.exe, FondaliaMotor.exe, fondalia_ventana.dll and the test programs; a
+#      source file that no Windows target compiles fails the check;
+#   3. the self-contained folder build-windows/Fondalia and its import check
+#      (scripts/windows_carpeta.sh);
+#   4. the test programs under Wine (ctest, the `windows` test preset; tests/fuera_de_wine.cmake
+#      lists those that cannot run there, with why);
+#   5. the engine-life check programs of tests/desktop/windows (stand-ins where Wine lacks a tool);
+#   6. the program end to end under Wine on the sample world (scripts/windows_e2e.sh), and the
+#      window on a virtual display (scripts/windows_ventana.sh);
+#   7. the installer, the zip and the Store layout (scripts/windows_paquetes.sh), and the
+#      installer's round trip under Wine: silent install, a pass, silent removal.
+# Needs the Linux build's sample world (build/bin/fondalia-mundo-falso: scripts/test.sh builds it).
+# Fails when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+inicio=$SECONDS
+paso() { echo "windows_checks: == $* ($((SECONDS - inicio)) s)"; }
 
-# Every file of the program but the Qt window, compiled for Windows with warnings as errors,
-# against the dependencies' headers alone (Debian builds none of them for mingw-w64): object
-# files only, nothing links (cmake/cabeceras_del_anfitrion.cmake).
-cmake --preset mingw >/dev/null
-mapfile -t OBJETOS < <(ninja -C build-mingw -t targets all | sed -n 's/^\(.*\.obj\): .*/\1/p')
-ninja -C build-mingw "${OBJETOS[@]}"
-# A source file that no Windows target compiles is a gap in that check: everything under src/
-# and apps/ but the window and the Linux files must be compiled there.
-# Files that CMake chooses only for another Windows compiler (MSVC) are checked on their own.
+paso "bibliotecas"
+scripts/windows_deps.sh
+
+paso "compilacion"
+cmake --preset windows -DFONDALIA_WERROR=ON >/dev/null
+cmake --build --preset windows
+# A source file that no Windows target compiles is a gap: everything under src/ and apps/ but the
+# Linux files must be compiled there. Files CMake chooses only for another Windows compiler (MSVC)
+# are compiled on their own.
 OTRO_COMPILADOR="src/engine/nombre_de_tipo_simple.cpp"
 for fuente in $OTRO_COMPILADOR; do
   x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra -Wmissing-declarations \
-    -Werror -Isrc -Ibuild-mingw/generado "$fuente"
+    -Werror -Isrc -Ibuild-windows/generado "$fuente"
 done
-COMPILADOS=$(grep -o '"file": "[^"]*"' build-mingw/compile_commands.json | cut -d'"' -f4)
+COMPILADOS=$(grep -o '"file": "[^"]*"' build-windows/compile_commands.json | cut -d'"' -f4)
 FALTAN=0
 while IFS= read -r fuente; do
   if ! grep -qxF "$PWD/$fuente" <<<"$COMPILADOS" && ! grep -qw "$fuente" <<<"$OTRO_COMPILADOR"; then
     echo "windows_checks: ningun objetivo de Windows compila $fuente" >&2
     FALTAN=1
   fi
-done < <(find src apps -name '*.cpp' ! -path 'src/window/*' ! -path '*/linux/*' ! -name '*_linux.cpp' | sort)
+done < <(find src apps -name '*.cpp' ! -path '*/linux/*' ! -name '*_linux.cpp' | sort)
 [ "$FALTAN" = 0 ]
-echo "windows_checks: ${#OBJETOS[@]} archivos compilan para Windows"
 
-CONSTRUIR="${FONDALIA_WIN_BUILD:-build-windows}"
-cmake -S tests/desktop/windows -B "$CONSTRUIR" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$CONSTRUIR"
+paso "carpeta"
+scripts/windows_carpeta.sh build-windows
 
-WINE=$(command -v wine64 || command -v wine || true)
-if [ -z "$WINE" ] && [ -x /usr/lib/wine/wine64 ]; then WINE=/usr/lib/wine/wine64; fi
-if [ -z "$WINE" ]; then
-  echo "windows_checks: Wine no esta instalado" >&2
-  exit 1
-fi
-
-PREFIJO=$(mktemp -d)
+# Wine's prefix for the tests and check programs: a fresh one per run.
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/fondalia-wine-pruebas.XXXXXX")
 terminar() {
-  WINEPREFIX="$PREFIJO" wineserver -k 2>/dev/null || true
-  rm -rf "$PREFIJO"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
 }
 trap terminar EXIT
 
-# No Mono or Gecko prompts, no debug chatter; the wallpaper calls need no display.
-export WINEPREFIX="$PREFIJO" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/escritorio_windows_prueba.exe" 2>/dev/null
-env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/proteccion_windows_prueba.exe" 2>/dev/null
-# Engine life: what Wine lacks (schtasks /Query; another process's command line) is said in
-# "nota" lines and checked through what we hand to the system instead.
-env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/vida_windows_prueba.exe" 2>/dev/null
-# The resident-engine executable, FondaliaMotor.exe, run for real around a stand-in pass.
-env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/motor_windows_prueba.exe" 2>/dev/null
+paso "pruebas bajo Wine"
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
+
+paso "vida del motor (programas de comprobacion)"
+VIDA=build-windows-vida
+cmake -S tests/desktop/windows -B "$VIDA" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$VIDA"
+for programa in escritorio_windows_prueba proteccion_windows_prueba vida_windows_prueba \
+  motor_windows_prueba; do
+  env -u DISPLAY -u WAYLAND_DISPLAY scripts/wine_prueba.sh "$VIDA/$programa.exe" 2>/dev/null
+done
 # Windows of the window's life need a display: a virtual one, with the prefix's server restarted
 # so that its desktop process picks the X11 driver.
 wineserver -k 2>/dev/null || true
-xvfb-run -a env -u WAYLAND_DISPLAY "$WINE" "$CONSTRUIR/ventana_windows_prueba.exe" 2>/dev/null
-echo "windows_checks: bien"
+xvfb-run -a env -u WAYLAND_DISPLAY scripts/wine_prueba.sh "$VIDA/ventana_windows_prueba.exe" 2>/dev/null
+wineserver -k 2>/dev/null || true
+
+paso "de punta a punta bajo Wine"
+scripts/windows_e2e.sh build-windows build/bin
+
+paso "instalador"
+scripts/windows_paquetes.sh build-windows
+scripts/windows_instalador.sh build-windows build/bin
+
+echo "windows_checks: bien ($((SECONDS - inicio)) s)"
