@@ -9,6 +9,8 @@ LIBS=$(readlink -f "$LIBS")
 GCC_RT=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 PTHREAD_RT=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
 export WINEPATH="Z:${LIBS//\//\\}\\bin;Z:${GCC_RT//\//\\};Z:${PTHREAD_RT//\//\\}${WINEPATH:+;$WINEPATH}"
+# Qt's platform and style plugins, for programs that are not in the self-contained folder.
+export QT_PLUGIN_PATH="${QT_PLUGIN_PATH:-Z:${LIBS//\//\\}\\plugins}"
 export WINEPREFIX="${WINEPREFIX:-$HOME/.cache/fondalia/wine-pruebas}"
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
