@@ -1,9 +1,12 @@
 // Typeface sets: choosing the set for a name and a language, the four current typefaces, and
 // loading a font file with the fallback faces in place. The sets' files are per platform.
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <system_error>
 
 #include "foundation/idiomas.hpp"
+#include "foundation/registro.hpp"
 #include "rendering/generar_fondos.hpp"
 #include "rendering/respaldo_sistema.hpp"
 
@@ -23,6 +26,33 @@ Actuales& actuales() {
         return Actuales{j.nombre, j.album, j.pie, j.sopa};
     }();
     return a;
+}
+
+// A typeface file of the set that this machine does not have (a Windows without that font, a
+// system that keeps it elsewhere) is replaced by the face the system draws Latin letters with,
+// at the same weight, else by the first fixed fallback face present; the log names the missing
+// file once per process. Nothing is drawn without a face, so a wallpaper is still made.
+ArchivoFuente presente(const ArchivoFuente& archivo) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(archivo.ruta, ec)) return archivo;
+    static std::mutex m;
+    static std::map<std::filesystem::path, ArchivoFuente> sustitutos;
+    std::lock_guard<std::mutex> l(m);
+    if (auto it = sustitutos.find(archivo.ruta); it != sustitutos.end()) return it->second;
+    ArchivoFuente otro = archivo;
+    if (auto r = respaldo_del_sistema({U'A', 400, false})) {
+        otro = {r->ruta, r->cara};
+    } else {
+        for (const imagen::Respaldo& r : RESPALDOS())
+            if (std::filesystem::is_regular_file(r.ruta, ec)) {
+                otro = {r.ruta, r.cara};
+                break;
+            }
+    }
+    registro::registrar("falta la fuente " + archivo.ruta.string() + "; dibujo con " +
+                        (otro.ruta == archivo.ruta ? std::string("nada") : otro.ruta.string()));
+    sustitutos.emplace(archivo.ruta, otro);
+    return otro;
 }
 
 }  // namespace
@@ -69,7 +99,8 @@ imagen::Fuente cargar_fuente(const ArchivoFuente& archivo, int tam) {
         imagen::fijar_respaldos(RESPALDOS());
         imagen::fijar_busqueda_respaldo(respaldo_del_sistema);
     });
-    return imagen::Fuente::cargar(archivo.ruta, tam, archivo.cara);
+    const ArchivoFuente a = presente(archivo);
+    return imagen::Fuente::cargar(a.ruta, tam, a.cara);
 }
 
 }  // namespace generar_fondos
