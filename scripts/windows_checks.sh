@@ -76,6 +76,8 @@ wineserver -k 2>/dev/null || true
 
 paso "de punta a punta bajo Wine"
 scripts/windows_e2e.sh build-windows build/bin
+scripts/windows_iguales.sh build-windows build/bin
+scripts/windows_ventana.sh build-windows build/bin
 
 paso "instalador"
 scripts/windows_paquetes.sh build-windows

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Rendering agrees across systems: the same inputs (the sample world, one track playing, one
+# summary item at a time) through the Linux build and through the Windows build under Wine give
+# wallpapers within 50 dB PSNR of each other. For this check only, the font files the Linux
+# build uses for the "segoe" set are copied, under the Windows file names, into the Wine
+# prefix's fonts folder, so that both builds draw with the same faces.
+#
+#   scripts/windows_iguales.sh [windows build folder] [linux bin folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CONSTRUIR=$(readlink -f "${1:-build-windows}")
+LINUX_BIN=$(readlink -f "${2:-build/bin}")
+CARPETA="$CONSTRUIR/Fondalia"
+. scripts/wine_comun.sh
+unset DISPLAY WAYLAND_DISPLAY
+preparar_wine
+arrancar_mundo "$LINUX_BIN"
+
+# The "segoe" set of the Linux build, under the names the Windows build opens.
+FUENTES="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$FUENTES"
+cp /usr/share/fonts/truetype/open-sans/OpenSans-Light.ttf "$FUENTES/segoeuil.ttf"
+cp /usr/share/fonts/truetype/noto/NotoSerif-Italic.ttf "$FUENTES/georgiai.ttf"
+cp /usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf "$FUENTES/segoeui.ttf"
+cp /usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf "$FUENTES/seguisb.ttf"
+
+# The Linux build: the same world, a data folder of its own, a wallpaper setter that only notes.
+LINUX="$TMP/linux"
+mkdir -p "$LINUX/home" "$LINUX/appdata/Fondalia"
+cp "$DATOS/servicios.json" "$LINUX/appdata/Fondalia/"
+printf '#!/bin/sh\n[ "$1" = "--monitores" ] && exit 1\nexit 0\n' >"$LINUX/appdata/Fondalia/poner_fondo"
+chmod +x "$LINUX/appdata/Fondalia/poner_fondo"
+
+pasada_linux() {
+  cp "$DATOS/config.json" "$LINUX/appdata/Fondalia/config.json"
+  env -i HOME="$LINUX/home" APPDATA="$LINUX/appdata" PATH="$PATH" LANG=C.UTF-8 \
+    "$LINUX_BIN/fondalia" --una-vez >/dev/null 2>&1 || falla "pasada de Linux"
+}
+pasada_windows() {
+  (cd "$TMP" && timeout 600 "$WINE" "$CARPETA/fondalia.exe" --una-vez >/dev/null 2>&1) ||
+    falla "pasada de Windows"
+}
+reiniciar_rotacion() {
+  for e in "$DATOS/estado_now_playing.json" "$LINUX/appdata/Fondalia/estado_now_playing.json"; do
+    [ -f "$e" ] && sed -i 's/"ultima_rotacion": *[0-9.eE+-]*/"ultima_rotacion": 0/' "$e"
+  done
+}
+ultimo() { find "$1" -name '*.jpg' -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-; }
+comparar() {  # what, Linux file, Windows file
+  [ -f "$2" ] && [ -f "$3" ] || falla "$1: falta un fondo (Linux: '$2', Windows: '$3')"
+  local psnr
+  psnr=$(compare -metric PSNR "$2" "$3" /dev/null 2>&1 || true)
+  if [ "$psnr" = "inf" ] || awk -v p="$psnr" 'BEGIN { exit !(p + 0 >= 50) }'; then
+    bien "$1: PSNR $psnr dB"
+  else
+    falla "$1: PSNR $psnr dB, menos de 50"
+  fi
+}
+
+config rotacion_interrumpida '[]'
+pasada_linux
+pasada_windows
+comparar "fondo de lo que suena" "$(ultimo "$LINUX/home/Pictures/Fondalia/sonando")" \
+  "$(ultimo "$FOTOS/Fondalia/sonando")"
+for item in "discos|overall|8" "horarios|overall|1"; do
+  config rotacion "[\"$item\"]"
+  reiniciar_rotacion
+  pasada_linux
+  pasada_windows
+  comparar "$item" "$(ultimo "$LINUX/home/Pictures/Fondalia/resumen")" \
+    "$(ultimo "$FOTOS/Fondalia/resumen")"
+done
