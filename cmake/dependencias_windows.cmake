@@ -3,6 +3,7 @@
 # host's Debian packages. Only their own folders go on the include path, never the host's
 # /usr/include, whose C library headers would hide mingw-w64's.
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
 find_package(Freetype REQUIRED)
