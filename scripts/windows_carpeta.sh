@@ -69,4 +69,12 @@ while [ $cambio = 1 ]; do
   [ $FALTAN = 0 ] || exit 1
 done
 
+# Both executables are windowed programs: no console window from the task, the start-up task or
+# the links.
+for exe in fondalia.exe FondaliaMotor.exe; do
+  if ! "$OBJDUMP" -p "$CARPETA/$exe" | grep -q "^Subsystem.*(Windows GUI)"; then
+    echo "windows_carpeta: $exe no es un programa de ventanas: $("$OBJDUMP" -p "$CARPETA/$exe" | grep ^Subsystem)" >&2
+    exit 1
+  fi
+done
 echo "windows_carpeta: $CARPETA lista ($(find "$CARPETA" -type f | wc -l) archivos, $(du -sh "$CARPETA" | cut -f1))"
