@@ -11,6 +11,9 @@
 # a library whose stamp matches is not built again, so a complete prefix makes this a no-op.
 # Each library is printed as it starts, with its time when done; its full output goes to
 # ~/.cache/fondalia/registros/<library>.log.
+#
+#   scripts/windows_deps.sh                 every library that is not built yet
+#   scripts/windows_deps.sh qt6-base ...    only these (the source package names below)
 set -euo pipefail
 RAIZ=$(cd "$(dirname "$0")/.." && pwd)
 CACHE="${FONDALIA_CACHE:-$HOME/.cache/fondalia}"
@@ -96,7 +99,9 @@ resolver_version() {
   exit 1
 }
 
-DESCARGAS="$CACHE/descargas"
+# Work folders (sources, builds): FONDALIA_OBRA puts them elsewhere.
+TRABAJO="${FONDALIA_OBRA:-$CACHE}"
+DESCARGAS="$TRABAJO/descargas"
 mkdir -p "$CACHE"
 fuentes_debian
 # The versions chosen for what is installed are remembered, so that a warm run asks nothing of
@@ -119,7 +124,7 @@ firma+="gcc=$($TRIPLETE-gcc-posix -dumpfullversion);binutils=$(version_instalada
 firma+="crt=$(version_instalada mingw-w64-x86-64-dev)"
 CLAVE=$(printf '%s' "$firma" | sha256sum | cut -c1-12)
 PREFIJO="$CACHE/windows-$CLAVE"
-OBRA="$CACHE/obra"
+OBRA="$TRABAJO/obra"
 REGISTROS="$CACHE/registros"
 mkdir -p "$PREFIJO/bin" "$PREFIJO/.sellos" "$OBRA" "$REGISTROS"
 ln -sfn "windows-$CLAVE" "$CACHE/windows"
@@ -227,8 +232,13 @@ construir_qt6_base() {
 
 # ---------------------------------------------------------------------------------------------
 
+pedidas=("$@")
+[ ${#pedidas[@]} -gt 0 ] || pedidas=("${BIBLIOTECAS[@]}")
 faltan=()
-for b in "${BIBLIOTECAS[@]}"; do hecha "$b" || faltan+=("$b"); done
+for b in "${pedidas[@]}"; do
+  [ -n "${BINARIO[$b]:-}" ] || { echo "windows_deps: no conozco $b" >&2; exit 1; }
+  hecha "$b" || faltan+=("$b")
+done
 if [ ${#faltan[@]} -eq 0 ]; then
   echo "windows_deps: $PREFIJO completo"
   exit 0
