@@ -4,6 +4,11 @@
 # built (they time, they do not test). Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A compiler cache where the machine has one: rebuilds of unchanged files (CI on the machine that
+# built before) come from it. Paths are taken relative to the work tree, so other clones share it.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD"
+fi
 cmake --preset asan -DFONDALIA_BENCH=OFF
 cmake --build --preset asan
 # No strict_string_checks: libxkbcommon (under Qt's X11 platform) strndup()s names that are not

@@ -4,7 +4,7 @@ set -euo pipefail
 
 PAQUETES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format ccache
   # libraries
   libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libcpp-httplib-dev libssl-dev libsecret-1-dev

@@ -3,6 +3,11 @@
 # environment makes any compiler warning fail the build (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A compiler cache where the machine has one: rebuilds of unchanged files (CI on the machine that
+# built before) come from it. Paths are taken relative to the work tree, so other clones share it.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD"
+fi
 cmake --preset default -DFONDALIA_WERROR="${FONDALIA_WERROR:-OFF}"
 cmake --build --preset default
 ctest --preset default "$@"
