@@ -25,6 +25,8 @@ set(FONDALIA_ARCHIVOS_FUERA_DE_WINE
   # the Linux desktop on a virtual X display (the Windows program end to end under Wine is
   # scripts/windows_e2e.sh)
   e2e_test.cpp
+  # lstat and file modes: links and folders planted by another local user
+  hostil_test.cpp
 )
 
 # Single tests, as "program:Suite.Test".
