@@ -25,16 +25,24 @@ SISTEMA=" advapi32 bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dcomp dwmap
  wtsapi32 authz mpr rpcrt4 propsys "
 
 rm -rf "$CARPETA"
-mkdir -p "$CARPETA/platforms" "$CARPETA/styles"
-for f in fondalia.exe FondaliaMotor.exe fondalia-curados.exe fondalia_ventana.dll \
-  aplicar_presentacion.ps1; do
+mkdir -p "$CARPETA"
+for f in fondalia.exe FondaliaMotor.exe fondalia-curados.exe aplicar_presentacion.ps1; do
   cp "$BIN/$f" "$CARPETA/"
 done
+# The window's module and Qt's plugins, when the build has the window.
+VENTANA=0
+if [ -f "$BIN/fondalia_ventana.dll" ]; then
+  VENTANA=1
+  cp "$BIN/fondalia_ventana.dll" "$CARPETA/"
+fi
 cp -r "$BIN/idiomas" "$CARPETA/"
 [ -f "$CONSTRUIR/icono.ico" ] && cp "$CONSTRUIR/icono.ico" "$CARPETA/"
 # Qt finds its plugins in these folders beside the executable.
-cp "$LIBS/plugins/platforms/qwindows.dll" "$CARPETA/platforms/"
-cp "$LIBS/plugins/styles/"*.dll "$CARPETA/styles/"
+if [ $VENTANA = 1 ]; then
+  mkdir -p "$CARPETA/platforms" "$CARPETA/styles"
+  cp "$LIBS/plugins/platforms/qwindows.dll" "$CARPETA/platforms/"
+  cp "$LIBS/plugins/styles/"*.dll "$CARPETA/styles/"
+fi
 
 es_del_sistema() {
   local n=${1,,}

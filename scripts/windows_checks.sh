@@ -26,10 +26,19 @@ fi
 paso() { echo "windows_checks: == $* ($((SECONDS - inicio)) s)"; }
 
 paso "bibliotecas"
-scripts/windows_deps.sh
+# Everything but Qt, then Qt when FONDALIA_WIN_QT is not 0. A prefix without Qt builds the
+# program without its window (and says so): Qt takes the better part of an hour to build.
+scripts/windows_deps.sh libpng1.6 libjpeg-turbo freetype harfbuzz googletest curl icu
+VENTANA=ON
+if [ "${FONDALIA_WIN_QT:-1}" != 0 ]; then
+  scripts/windows_deps.sh qt6-base
+elif [ ! -s "$HOME/.cache/fondalia/windows/.sellos/qt6-base" ]; then
+  echo "windows_checks: AVISO: Qt no esta en el prefijo; la ventana no se construye para Windows" >&2
+  VENTANA=OFF
+fi
 
 paso "compilacion"
-cmake --preset windows -DFONDALIA_WERROR=ON >/dev/null
+cmake --preset windows -DFONDALIA_WERROR=ON -DFONDALIA_WINDOW=$VENTANA >/dev/null
 cmake --build --preset windows
 # A source file that no Windows target compiles is a gap: everything under src/ and apps/ but the
 # Linux files must be compiled there. Files CMake chooses only for another Windows compiler (MSVC)
@@ -46,7 +55,8 @@ while IFS= read -r fuente; do
     echo "windows_checks: ningun objetivo de Windows compila $fuente" >&2
     FALTAN=1
   fi
-done < <(find src apps -name '*.cpp' ! -path '*/linux/*' ! -name '*_linux.cpp' | sort)
+done < <(find src apps -name '*.cpp' ! -path '*/linux/*' ! -name '*_linux.cpp' |
+  { [ "$VENTANA" = ON ] && cat || grep -v '^src/window/'; } | sort)
 [ "$FALTAN" = 0 ]
 
 paso "carpeta"
@@ -82,7 +92,7 @@ wineserver -k 2>/dev/null || true
 paso "de punta a punta bajo Wine"
 scripts/windows_e2e.sh build-windows build/bin
 scripts/windows_iguales.sh build-windows build/bin
-scripts/windows_ventana.sh build-windows build/bin
+[ "$VENTANA" = OFF ] || scripts/windows_ventana.sh build-windows build/bin
 
 paso "instalador"
 scripts/windows_paquetes.sh build-windows

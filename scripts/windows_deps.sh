@@ -32,14 +32,7 @@ declare -A BINARIO=(
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-# One build at a time: a second run (CI while a background build goes on) waits for the first
-# and then finds its libraries done.
 mkdir -p "$CACHE"
-exec 9>"$CACHE/.cerrojo"
-if ! flock -n 9; then
-  echo "windows_deps: otra construccion sigue en marcha; espero a que termine"
-  flock 9
-fi
 
 fuentes_debian() {
   # A deb-src entry for each Debian archive and suite the machine's apt sources already use.
@@ -250,6 +243,17 @@ cp -f /usr/$TRIPLETE/lib/zlib1.dll "$PREFIJO/bin/"
 
 total=$SECONDS
 for b in "${faltan[@]}"; do
+  # One build of a library at a time: a second run (CI while a background build goes on) waits
+  # for the first and then finds the library done.
+  exec 9>"$CACHE/.cerrojo-$b"
+  if ! flock -n 9; then
+    echo "windows_deps: $b se esta construyendo en otro proceso; espero"
+    flock 9
+  fi
+  if hecha "$b"; then
+    exec 9>&-
+    continue
+  fi
   inicio=$SECONDS
   echo "windows_deps: $b ${VERSION[$b]} ..."
   : >"$REGISTROS/$b.log"
@@ -264,5 +268,6 @@ for b in "${faltan[@]}"; do
   sello_de "$b" >"$PREFIJO/.sellos/$b"
   rm -rf "$obra" "$OBRA/fuente-$b" "$DESCARGAS/$b"
   echo "windows_deps: $b listo en $((SECONDS - inicio)) s"
+  exec 9>&-
 done
 echo "windows_deps: todo en $((SECONDS - total)) s, en $PREFIJO"
