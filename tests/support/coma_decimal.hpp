@@ -1,52 +1,33 @@
 // A process locale with a decimal comma, as the window runs under many users' settings: the C
-// library's number formatting of the German locale, compiled with localedef into a temporary
-// folder (so that no system locale need be installed) and set for the life of the object.
+// library's number formatting of the German locale, set for the life of the object. How the
+// locale is made available is per platform (coma_decimal_linux.cpp, coma_decimal_win.cpp).
 #pragma once
 
-#include <unistd.h>
-
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <string>
 
 namespace prueba {
 
+// Sets LC_NUMERIC to a German locale, using `carpeta` for anything that must be made first;
+// whether numbers are now written with a comma.
+bool poner_coma_decimal(const std::filesystem::path& carpeta);
+// Back to the "C" locale; removes `carpeta`.
+void quitar_coma_decimal(const std::filesystem::path& carpeta);
+
 class ComaDecimal {
   public:
-    ComaDecimal() {
-        carpeta_ = std::filesystem::temp_directory_path() /
-                   ("fondalia-coma-" + std::to_string(::getpid()));
-        const auto destino = carpeta_ / "de_DE.UTF-8";
-        if (!std::filesystem::exists(destino)) {
-            std::filesystem::create_directories(carpeta_);
-            const std::string orden =
-                "localedef -i de_DE -f UTF-8 '" + destino.string() + "' >/dev/null 2>&1";
-            [[maybe_unused]] const int r = std::system(orden.c_str());
-        }
-        ::setenv("LOCPATH", carpeta_.c_str(), 1);
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-            char b[16];
-            std::snprintf(b, sizeof b, "%.1f", 0.5);
-            activa_ = std::string(b) == "0,5";
-        }
-    }
-    ~ComaDecimal() {
-        std::setlocale(LC_NUMERIC, "C");
-        ::unsetenv("LOCPATH");
-        std::error_code e;
-        std::filesystem::remove_all(carpeta_, e);
-    }
+    ComaDecimal() : activa_(poner_coma_decimal(carpeta_)) {}
+    ~ComaDecimal() { quitar_coma_decimal(carpeta_); }
     ComaDecimal(const ComaDecimal&) = delete;
     ComaDecimal& operator=(const ComaDecimal&) = delete;
 
-    // Whether numbers are now written with a comma (false when localedef is missing).
+    // Whether numbers are now written with a comma (false when the system has no such locale).
     bool activa() const { return activa_; }
 
   private:
-    std::filesystem::path carpeta_;
+    std::filesystem::path carpeta_ = carpeta_propia();
     bool activa_ = false;
+
+    static std::filesystem::path carpeta_propia();
 };
 
 }  // namespace prueba
