@@ -31,6 +31,8 @@ set(FONDALIA_ARCHIVOS_FUERA_DE_WINE
 
 # Single tests, as "program:Suite.Test".
 set(FONDALIA_FUERA_DE_WINE
+  # the replaced file is told by its inode number, which Windows' C runtime reports as 0
+  "test_engine:Configuracion.TheWriterReplacesTheFileInsteadOfRewritingIt"
 )
 
 # `fuentes` without the files that cannot run under Wine.

@@ -161,12 +161,12 @@ TEST_F(Configuracion, TheAreaIsRoundedWhateverTheLocale) {
 TEST_F(Configuracion, TheWriterReplacesTheFileInsteadOfRewritingIt) {
     guardar_config({{"usuario", "a"}});
     struct stat antes {};
-    ASSERT_EQ(stat(rutas::CONFIG().c_str(), &antes), 0);
+    ASSERT_EQ(stat(rutas::CONFIG().string().c_str(), &antes), 0);
 
     guardar_config({{"usuario", "b"}});
 
     struct stat despues {};
-    ASSERT_EQ(stat(rutas::CONFIG().c_str(), &despues), 0);
+    ASSERT_EQ(stat(rutas::CONFIG().string().c_str(), &despues), 0);
     EXPECT_NE(antes.st_ino,
               despues.st_ino);  // a new file took its place: readers see one or the other
     EXPECT_EQ(cargar_config()["usuario"], "b");
