@@ -106,7 +106,21 @@ std::wstring citar(const std::wstring& a) {
     return r + L"\"";
 }
 
+namespace {
+
+std::filesystem::path& herramientas() {
+    static std::filesystem::path carpeta;
+    return carpeta;
+}
+
+}  // namespace
+
+void fijar_carpeta_de_herramientas(const std::filesystem::path& carpeta) {
+    herramientas() = carpeta;
+}
+
 std::wstring del_sistema(const std::wstring& relativa) {
+    if (!herramientas().empty()) return (herramientas() / relativa).wstring();
     std::wstring carpeta(MAX_PATH, L'\0');
     UINT n = GetSystemDirectoryW(carpeta.data(), static_cast<UINT>(carpeta.size()));
     if (n > carpeta.size()) {

@@ -133,11 +133,22 @@ std::optional<std::string> desde_utf16(const std::string& b) {
 }
 
 // Run as "Fondalia.exe --tarea-grabada" beside the recording stand-in of the scheduler's tool
-// (schtasks_grabador.cpp): registers, reads back and deletes the task, and checks every call
+// (schtasks_grabador.cpp), first checking that the stand-in is not picked up from there, then
+// with it in place of the system's tool: registers, reads back and deletes the task, and checks every call
 // and the definition file the stand-in received. Returns how many checks failed.
 int tarea_grabada() {
     const fs::path yo = rutas::ejecutable();
     const fs::path aqui = yo.parent_path();
+    // A program named like the tool, planted beside ours, is never run: tools are started from
+    // the system folder by full path.
+    {
+        const tarea::Resultado sistema = tarea::borrar();
+        comprobar(!fs::exists(aqui / "schtasks.log"),
+                  "un schtasks.exe junto al programa no se ejecuta (" +
+                      std::to_string(sistema.codigo) + ")");
+    }
+    // The recording stand-in, put where the system's tool would be.
+    hijos::fijar_carpeta_de_herramientas(aqui);
     const tarea::Resultado t = tarea::registrar(yo);
     comprobar(t.codigo == 0, "registrar llama a schtasks y sale bien: " + t.salida + t.error);
     const auto llamadas = lineas(leer(aqui / "schtasks.log"));
@@ -301,7 +312,9 @@ int main() {
     // Wine's tool has no /Query (it ends with status 0 and prints nothing, even for a task that
     // does not exist); a real one says that such a task is not there.
     const bool consulta =
-        hijos::ejecutar(L"schtasks", {L"/Query", L"/TN", L"Fondalia prueba sin tarea"}).codigo != 0;
+        hijos::ejecutar(hijos::del_sistema(L"schtasks.exe"),
+                        {L"/Query", L"/TN", L"Fondalia prueba sin tarea"})
+            .codigo != 0;
     if (consulta) {
         comprobar(tarea::activa(), "schtasks /Query encuentra la tarea");
         const auto comando = tarea::comando();
