@@ -51,8 +51,9 @@ TEST_F(Accesos, GlibStartsTheEngineEntryWhateverTheProgramsFolder) {
         const fs::path salida = tmp.ruta() / ("salida" + std::to_string(n++));
         const fs::path programa = tmp.ruta() / nombre / "FondaliaMotor";
         // Writes its folder and arguments, one a line.
-        prueba::escribir(programa, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
-                                       salida.string() + "'\n");
+        prueba::escribir(programa,
+                         "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+                             salida.string() + "'\n");
         fs::permissions(programa, fs::perms::owner_all);
         ASSERT_TRUE(accesos::motor_al_iniciar(true, programa, {"--servicio", "50% y $x"}));
 

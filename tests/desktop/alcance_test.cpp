@@ -31,8 +31,8 @@ class Enchufe {
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         std::memcpy(a.sun_path + (abstracta ? 1 : 0), direccion.data(), direccion.size());
-        const auto largo = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
-                                                  direccion.size() + 1);
+        const auto largo =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + direccion.size() + 1);
         EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), largo), 0) << std::strerror(errno);
         EXPECT_EQ(listen(fd_, 4), 0);
     }
@@ -94,9 +94,9 @@ TEST(Alcance, DesktopsSetThroughTheBusNeedOne) {
         EXPECT_THAT(alcance::inalcanzable(t, sin_bus),
                     Optional(HasSubstr("no hay bus de sesion (DBUS_SESSION_BUS_ADDRESS)")));
     EXPECT_EQ(alcance::inalcanzable(Tipo::sway, sin_bus), std::nullopt);
-    EXPECT_THAT(alcance::inalcanzable(Tipo::gnome, Entorno{}),
-                Optional(std::string(
-                    "no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY)")));
+    EXPECT_THAT(
+        alcance::inalcanzable(Tipo::gnome, Entorno{}),
+        Optional(std::string("no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY)")));
 
     // The runtime folder's bus.
     {
@@ -112,8 +112,7 @@ TEST(Alcance, DesktopsSetThroughTheBusNeedOne) {
     const pid_t demonio = fork();
     if (demonio == 0) {
         dup2(tubo[1], 1);
-        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
-               nullptr);
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
         _exit(127);
     }
     close(tubo[1]);

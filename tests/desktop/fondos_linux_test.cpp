@@ -101,9 +101,10 @@ TEST_F(BackendsLinux, AGnomeWallpaperThatDconfDidNotKeepIsAnError) {
         monitores::poner_fondo("/f/a.jpg");
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_THAT(e.what(), ::testing::StartsWith("no pude poner el fondo: gsettings no lo guardo "
-                                                    "((process:1): dconf-WARNING **: failed to "
-                                                    "commit changes"));
+        EXPECT_THAT(e.what(),
+                    ::testing::StartsWith("no pude poner el fondo: gsettings no lo guardo "
+                                          "((process:1): dconf-WARNING **: failed to "
+                                          "commit changes"));
     }
     ejecutor.dconf_pierde = false;
     EXPECT_NO_THROW(monitores::poner_fondo("/f/a.jpg"));

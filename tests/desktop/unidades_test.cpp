@@ -20,9 +20,8 @@ const fs::path DATOS = FONDALIA_DORADOS;
 
 // Folder names that quoting must carry unchanged.
 const std::vector<std::string> RUTAS_DIFICILES = {
-    "Mis programas",   "R&B",          "l'ecran",      "dijo \"hola\"", "100% puro",
-    "$HOME y ${USER}", "barra\\atras", "Música ñandú", "tab`s;#",       "  blancos  ",
-    "l'a=b",           "x=y",
+    "Mis programas", "R&B",          "l'ecran", "dijo \"hola\"", "100% puro", "$HOME y ${USER}",
+    "barra\\atras",  "Música ñandú", "tab`s;#", "  blancos  ",   "l'a=b",     "x=y",
 };
 
 TEST(Unidades, TheServiceRunsTheProgramItNamesWhateverItsPath) {
@@ -37,8 +36,9 @@ TEST(Unidades, TheServiceRunsTheProgramItNamesWhateverItsPath) {
 }
 
 TEST(Unidades, UnitsOfEarlierVersionsAreStillReadBack) {
-    EXPECT_EQ(unidades::programa_de_exec("/usr/bin/env \"/opt/l'a \\\"b\\\" $$x/fondalia\" --una-vez"),
-              "/opt/l'a \"b\" $x/fondalia");
+    EXPECT_EQ(
+        unidades::programa_de_exec("/usr/bin/env \"/opt/l'a \\\"b\\\" $$x/fondalia\" --una-vez"),
+        "/opt/l'a \"b\" $x/fondalia");
 }
 
 TEST(Unidades, ControlCharactersInAPathAreRefused) {

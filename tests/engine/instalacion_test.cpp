@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -455,8 +455,8 @@ TEST_F(Instalacion, EachWayOfInstallingRemovesTheOtherAndAPassFindingBothSaysSoO
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_FALSE(fs::exists(unidades() / "fondalia.timer"));
     EXPECT_FALSE(fs::exists(unidades() / "fondalia.service"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(unidades() / "timers.target.wants" /
-                                               "fondalia.timer")));
+    EXPECT_FALSE(
+        fs::exists(fs::symlink_status(unidades() / "timers.target.wants" / "fondalia.timer")));
     EXPECT_THAT(log(), Contains("quite la tarea programada de una instalacion anterior"));
     EXPECT_TRUE(candado::hay_uno_corriendo());
     EXPECT_TRUE(fs::exists(autostart() / "fondalia-motor.desktop"));
@@ -523,8 +523,7 @@ TEST_F(Instalacion, WithoutARuntimeFolderTheLockIsPrivateAndAFailedStartLeavesNo
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_TRUE(candado::hay_uno_corriendo());
     EXPECT_TRUE(fs::exists(datos() / "candado" / "Fondalia.Servicio.lock"));
-    EXPECT_EQ(fs::status(datos() / "candado").permissions() & fs::perms::all,
-              fs::perms::owner_all);
+    EXPECT_EQ(fs::status(datos() / "candado").permissions() & fs::perms::all, fs::perms::owner_all);
     ASSERT_EQ(proceso::ejecutar({programa.string(), "--desinstalar"}, 60).estado, 0);
     EXPECT_FALSE(candado::hay_uno_corriendo());
 
@@ -567,10 +566,10 @@ TEST_F(Instalacion, RemovalStopsOnlyTheEnginesOfItsDataFolder) {
     const fs::path otra = tmp.ruta() / "otra casa";
     fs::create_directories(otra / "run");
     fs::permissions(otra / "run", fs::perms::owner_all);
-    const std::vector<std::string> otro_entorno = {
-        "env", "XDG_DATA_HOME=" + (otra / "datos").string(),
-        "XDG_RUNTIME_DIR=" + (otra / "run").string(),
-        "XDG_CONFIG_HOME=" + (otra / "config").string()};
+    const std::vector<std::string> otro_entorno = {"env",
+                                                   "XDG_DATA_HOME=" + (otra / "datos").string(),
+                                                   "XDG_RUNTIME_DIR=" + (otra / "run").string(),
+                                                   "XDG_CONFIG_HOME=" + (otra / "config").string()};
     std::vector<std::string> lanzar = otro_entorno;
     lanzar.push_back((ajeno.parent_path() / "FondaliaMotor").string());
     ASSERT_TRUE(residentes::lanzar("/usr/bin/env",

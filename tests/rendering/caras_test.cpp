@@ -39,9 +39,9 @@ TEST_F(Caras, DebiansFilesFirstThenTheFamilyWhereverItLies) {
     if (!fs::exists(OPEN_LIGHT) || !fs::exists(CJK))
         GTEST_SKIP() << "fonts-open-sans o fonts-noto-cjk no estan instaladas";
     // Elsewhere than Debian's path: found by family, weight and slant.
-    EXPECT_EQ(caras_linux::hallar({"/otra/distro/OpenSans-Light.ttf", 0, "Open Sans", 50},
-                                  "prueba"),
-              (generar_fondos::ArchivoFuente{OPEN_LIGHT, 0}));
+    EXPECT_EQ(
+        caras_linux::hallar({"/otra/distro/OpenSans-Light.ttf", 0, "Open Sans", 50}, "prueba"),
+        (generar_fondos::ArchivoFuente{OPEN_LIGHT, 0}));
     // A face of a collection comes with its index.
     EXPECT_EQ(caras_linux::hallar({"/otra/distro/cjk.ttc", 2, "Noto Sans CJK SC", 80}, "prueba"),
               (generar_fondos::ArchivoFuente{CJK, 2}));

@@ -25,7 +25,8 @@ fs::path lanzable(const fs::path& programa) {
     if (programa.string().find('%') == std::string::npos) return programa;
     std::string nombre = programa.filename().string();
     if (nombre.find('%') != std::string::npos) nombre = "fondalia-programa";
-    for (const fs::path& carpeta : {rutas::de_datos("enlaces"), xdg::datos() / "fondalia-enlaces"}) {
+    for (const fs::path& carpeta :
+         {rutas::de_datos("enlaces"), xdg::datos() / "fondalia-enlaces"}) {
         if (carpeta.string().find('%') != std::string::npos) continue;
         std::error_code ec;
         fs::create_directories(carpeta, ec);

@@ -70,9 +70,8 @@ bool escucha(const std::string& direccion, bool abstracta) {
     const std::size_t desde = abstracta ? 1 : 0;
     if (direccion.empty() || direccion.size() + desde >= sizeof a.sun_path) return false;
     std::memcpy(a.sun_path + desde, direccion.data(), direccion.size());
-    const auto largo =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + desde + direccion.size() +
-                               (abstracta ? 0 : 1));
+    const auto largo = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + desde +
+                                              direccion.size() + (abstracta ? 0 : 1));
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return true;  // cannot ask: not a sign that the session ended
     const int r = connect(fd, reinterpret_cast<const sockaddr*>(&a), largo);

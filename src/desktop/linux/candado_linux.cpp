@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "desktop/candado.hpp"
-#include "desktop/linux/candado_linux.hpp"
 #include "desktop/linux/alcance.hpp"
+#include "desktop/linux/candado_linux.hpp"
 #include "desktop/linux/procesos.hpp"
 #include "desktop/linux/xdg.hpp"
 #include "foundation/registro.hpp"

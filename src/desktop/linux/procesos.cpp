@@ -84,13 +84,16 @@ fs::path datos(pid_t pid) {
 
 bool tiene_abierto(pid_t pid, const fs::path& archivo) {
     const fs::path fds = de(pid) / "fd";
+    std::error_code ec;
+    fs::path objetivo = fs::weakly_canonical(archivo, ec);
+    if (ec) objetivo = archivo;
     DIR* d = opendir(fds.c_str());
     if (!d) return false;
     bool hallado = false;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;
-        std::error_code ec;
-        if (fs::read_symlink(fds / e->d_name, ec) == archivo && !ec) {
+        const fs::path abierto = fs::read_symlink(fds / e->d_name, ec);
+        if (!ec && abierto == objetivo) {
             hallado = true;
             break;
         }

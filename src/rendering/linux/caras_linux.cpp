@@ -54,8 +54,7 @@ generar_fondos::ArchivoFuente hallar(const Cara& cara, const std::string& juego)
     std::lock_guard<std::mutex> l(cerrojo);
     if (!FcInit()) return {cara.ruta, cara.indice};
     FcPattern* patron = FcPatternCreate();
-    FcPatternAddString(patron, FC_FAMILY,
-                       reinterpret_cast<const FcChar8*>(cara.familia.c_str()));
+    FcPatternAddString(patron, FC_FAMILY, reinterpret_cast<const FcChar8*>(cara.familia.c_str()));
     FcPatternAddInteger(patron, FC_WEIGHT, cara.peso);
     FcPatternAddInteger(patron, FC_WIDTH, cara.ancho);
     FcPatternAddInteger(patron, FC_SLANT, cara.cursiva ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

@@ -21,8 +21,8 @@ constexpr const char* CJK_B = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.t
 constexpr int LIGERA = 50, NORMAL = 80, MEDIA = 100, SEMINEGRA = 180, NEGRA = 200, GRUESA = 210;
 constexpr int EXTRA_ESTRECHA = 63, ESTRECHA = 75, SEMI_ESTRECHA = 87, ANCHA = 100;
 
-Cara en(const char* carpeta, const char* archivo, const char* familia, int peso,
-        int ancho = ANCHA, bool cursiva = false) {
+Cara en(const char* carpeta, const char* archivo, const char* familia, int peso, int ancho = ANCHA,
+        bool cursiva = false) {
     return {std::filesystem::path(carpeta) / archivo, 0, familia, peso, ancho, cursiva};
 }
 
@@ -49,17 +49,16 @@ imagen::Respaldo respaldo(const Cara& r, const Cara& b) {
 const std::vector<JuegoNombrado>& JUEGOS() {
     static const std::vector<JuegoNombrado> j = {
         // Segoe UI Light / Georgia Italic / Segoe UI / Semibold: humanist sans + serif italic.
-        {"segoe",
-         juego("segoe", en(OPEN, "OpenSans-Light.ttf", "Open Sans", LIGERA),
-               en(NOTO, "NotoSerif-Italic.ttf", "Noto Serif", NORMAL, ANCHA, true),
-               en(OPEN, "OpenSans-Regular.ttf", "Open Sans", NORMAL),
-               en(OPEN, "OpenSans-Semibold.ttf", "Open Sans", SEMINEGRA))},
+        {"segoe", juego("segoe", en(OPEN, "OpenSans-Light.ttf", "Open Sans", LIGERA),
+                        en(NOTO, "NotoSerif-Italic.ttf", "Noto Serif", NORMAL, ANCHA, true),
+                        en(OPEN, "OpenSans-Regular.ttf", "Open Sans", NORMAL),
+                        en(OPEN, "OpenSans-Semibold.ttf", "Open Sans", SEMINEGRA))},
         // Impact / Franklin Gothic: condensed heavy display faces.
         {"titular",
          juego("titular",
                en(NOTO, "NotoSans-ExtraCondensedBlack.ttf", "Noto Sans", GRUESA, EXTRA_ESTRECHA),
-               en(NOTO, "NotoSans-SemiCondensedMediumItalic.ttf", "Noto Sans", MEDIA,
-                  SEMI_ESTRECHA, true),
+               en(NOTO, "NotoSans-SemiCondensedMediumItalic.ttf", "Noto Sans", MEDIA, SEMI_ESTRECHA,
+                  true),
                en(NOTO, "NotoSans-CondensedMedium.ttf", "Noto Sans", MEDIA, ESTRECHA),
                en(NOTO, "NotoSans-ExtraCondensedBlack.ttf", "Noto Sans", GRUESA, EXTRA_ESTRECHA))},
         // Rockwell: slab serif (its italic by the slab-like DejaVu Serif Italic).
