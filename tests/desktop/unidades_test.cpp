@@ -62,7 +62,8 @@ TEST(Unidades, SystemdAcceptsTheUnits) {
         prueba::CarpetaTemporal tmp;
         const fs::path programa = tmp.ruta() / nombre / "fondalia";
         // Writes what it was started with, one a line.
-        prueba::escribir(programa, "#!/bin/sh\nfor a in \"$0\" \"$@\"; do echo \"$a\"; done\n");
+        prueba::escribir(programa,
+                         "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done\n");
         fs::permissions(programa, fs::perms::owner_all);
         // The command line the unit runs, run here: the program, with --una-vez.
         const auto palabras =

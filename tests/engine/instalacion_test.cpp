@@ -127,7 +127,7 @@ class Instalacion : public ::testing::Test {
     // The other programs a pass may run stay reachable through links.
     void sin_systemctl() {
         fs::remove(herramientas / "systemctl");
-        for (const char* p : {"gsettings", "dbus-run-session", "feh", "xrandr", "sh"}) {
+        for (const char* p : {"gsettings", "dbus-run-session", "feh", "xrandr", "sh", "Xvfb"}) {
             const fs::path real = fs::path("/usr/bin") / p;
             std::error_code ec;
             if (fs::exists(real, ec)) fs::create_symlink(real, herramientas / p, ec);
@@ -391,14 +391,18 @@ TEST_F(Instalacion, AnEngineEndsWithItsSessionAndANewSessionsEngineTakesOver) {
                 Contains("el motor se cierra: la pantalla DISPLAY=" + primera + " ya no responde"));
 
     // An engine asleep between passes when its session ends (a two-minute step) is taken over
-    // by the next session's engine at once.
+    // by the next session's engine at once. (The ended engine's file goes, so that the number
+    // read below is the new engine's.)
+    fs::remove(raiz / "run" / "Fondalia.Servicio.lock");
     pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+    ASSERT_TRUE(pantalla->activa());
     ASSERT_TRUE(residentes::lanzar(motor, {}));
-    ASSERT_TRUE(esperar([] { return candado::hay_uno_corriendo(); }));
+    ASSERT_TRUE(esperar([&] { return dueno_del_candado() != 0; }));
     const pid_t viejo = dueno_del_candado();
     // Log-out and a new log-in: another display (opened first, so that it gets another number).
     auto vieja = std::move(pantalla);
     pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+    ASSERT_TRUE(pantalla->activa());
     vieja.reset();
     setenv("DISPLAY", pantalla->display().c_str(), 1);
     ASSERT_TRUE(residentes::lanzar(motor, {}));
