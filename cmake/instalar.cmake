@@ -76,8 +76,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FONDALIA_WEB}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is opened at run time, so the library scan cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# libcurl is opened at run time, so the library scan cannot see it. The typeface sets' font files
+# are read by path (Debian's first, see src/rendering/linux/juegos_linux.cpp): without their
+# packages the wallpapers come out in other faces.
+set(FONDALIA_PAQUETES_DE_FUENTES fonts-open-sans fonts-roboto-slab fonts-noto-core fonts-noto-cjk
+  fonts-noto-color-emoji fonts-dejavu-core fonts-dejavu-extra)
+list(JOIN FONDALIA_PAQUETES_DE_FUENTES ", " FONDALIA_DEPENDE_DE_FUENTES)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ${FONDALIA_DEPENDE_DE_FUENTES}")
 # Found at run time rather than linked: the desktop's tools and the keyring library.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0, xdg-utils")
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a built tree and checks it: the files a user needs are in it
-# (program, window module when built, catalogue, link, menu entry, icons, docs), the menu entry
-# validates, and lintian (when installed) finds nothing.
+# (program, window module when built, catalogue, link, menu entry, icons, docs), it depends on the
+# font packages of the typeface sets, the menu entry validates, and lintian (when installed) finds
+# nothing.
 #
 #   scripts/paquete.sh [BUILD_DIR]     # default build/
 set -euo pipefail
@@ -25,6 +26,12 @@ if [[ -e "$construido/bin/fondalia_ventana.so" ]]; then
   grep -qx ./usr/lib/fondalia/fondalia_ventana.so <<<"$contenido" ||
     { echo "paquete: falta la ventana" >&2; faltan=1; }
 fi
+# The font packages of the typeface sets and of the fallback faces.
+depende=$(dpkg-deb -f "$deb" Depends)
+for p in fonts-open-sans fonts-roboto-slab fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji \
+         fonts-dejavu-core fonts-dejavu-extra; do
+  grep -Eq "(^|, )$p(,| |$)" <<<"$depende" || { echo "paquete: no depende de $p" >&2; faltan=1; }
+done
 [[ $faltan -eq 0 ]] || exit 1
 
 if command -v desktop-file-validate >/dev/null; then

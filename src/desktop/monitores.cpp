@@ -67,6 +67,11 @@ void restablecer() {
     reemplazo.reset();
 }
 
+std::optional<std::string> inalcanzable() {
+    const Plataforma p = actual();
+    return p.inalcanzable ? p.inalcanzable() : std::nullopt;
+}
+
 void poner_fondo(const fs::path& ruta) {
     const Plataforma p = actual();
     if (!p.poner_fondo) throw std::runtime_error("no hay forma de poner el fondo en este sistema");

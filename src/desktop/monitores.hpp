@@ -35,11 +35,17 @@ struct Plataforma {
     std::function<std::unique_ptr<Escritorio>()> abrir;
     // Sets one image on the whole desktop; raises with the system's error on failure.
     std::function<void(const fs::path&)> poner_fondo;
+    // Why the desktop cannot be reached now (no session, its display or bus gone); nothing when
+    // it can. Empty: always reachable.
+    std::function<std::optional<std::string>()> inalcanzable;
 };
 
 // Replaces the platform for this process (test doubles); `restablecer` brings back the system's.
 void usar(Plataforma p);
 void restablecer();
+
+// Why a wallpaper cannot be set now, asked before any work that leads to one; nothing when it can.
+std::optional<std::string> inalcanzable();
 
 // Whole desktop: the path is made absolute first. Raises on failure.
 void poner_fondo(const fs::path& ruta);

@@ -23,6 +23,8 @@ bool lanzar(const fs::path& programa, const std::vector<std::string>& argumentos
 
 // Stops, by force, every process of this user that runs as a resident engine: the executable
 // MOTOR(), or the main executable (same file name as `principal`) started with "--servicio".
+// Linux: only engines whose data folder is this process's, so that another installation's engine
+// (a portable copy, a test's own) keeps running.
 // This process is never counted, nor a pass that an engine runs apart (see below): it is stopped
 // with its engine. Returns how many engines were stopped.
 int parar(const fs::path& principal);

@@ -1,6 +1,7 @@
 #include "engine/instalacion.hpp"
 #include "engine/instalacion_interno.hpp"
 
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <vector>
@@ -80,17 +81,43 @@ bool modo_residente() {
 void instalar(const Config& cfg) {
     std::error_code ec;
     fs::create_directories(AHORA(), ec);
-    escritorio_previo::recordar();
-    poner_un_curado();
+    // From a shell outside the graphical session (ssh, su, a console) everything is installed and
+    // the first pass is left to the session: the engine belongs to the session it runs in.
+    const std::optional<std::string> sin_sesion = monitores::inalcanzable();
+    if (!sin_sesion) {
+        escritorio_previo::recordar();
+        try {
+            poner_un_curado();
+        } catch (const std::exception& e) {
+            registro::registrar(std::string("no pude poner un fondo curado (") + e.what() + ")");
+        }
+    }
     asegurar_icono();
+    const auto esperar_a_la_sesion = [&] {
+        registro::registrar("instalado sin sesion grafica (" + *sin_sesion +
+                            "): la primera pasada espera a la sesion");
+    };
 
     if (modo_residente()) {
+        // Passes from a schedule installed earlier (from inside a session with a user systemd)
+        // would double the resident engine's: its files are seen and removed even without a bus.
+        if (tarea::comando()) {
+            tarea::borrar();
+            registro::registrar("quite la tarea programada de una instalacion anterior");
+        }
         const auto [programa, argumentos] = servicio::ruta_del_servicio();
-        // The start-up entry first, so that a refused start still comes back at the next log-in
-        // and a second install finds the same entry to replace.
+        // The start-up entry first, so that a second install finds the same entry to replace;
+        // a start that fails takes it back, so that a reported failure leaves nothing installed.
         if (!accesos::motor_al_iniciar(true, programa, argumentos))
             registro::registrar("no pude crear la entrada de inicio del motor");
-        if (!servicio::arrancar_servicio()) throw ErrorDeInstalacion(NO_ARRANCO_EL_MOTOR);
+        if (sin_sesion) {
+            esperar_a_la_sesion();
+            return;
+        }
+        if (!servicio::arrancar_servicio()) {
+            accesos::motor_al_iniciar(false, {}, {});
+            throw ErrorDeInstalacion(NO_ARRANCO_EL_MOTOR);
+        }
         registro::registrar(
             "motor en marcha (paquete: " +
             paquete::nombre_completo().value_or(
@@ -112,12 +139,18 @@ void instalar(const Config& cfg) {
         parar_servicio();
     }
     registro::registrar(std::string("tarea '") + TAREA + "' registrada, cada 2 minutos");
+    if (sin_sesion) {
+        esperar_a_la_sesion();
+        return;
+    }
     pasada_inicial(cfg);
 }
 
 void desinstalar(const Config& cfg) {
+    std::vector<std::string> quedan;  // start-up entries that could not be deleted
     if (paquete::EMPAQUETADA() || servicio::hay_uno_corriendo() || accesos::motor_inicia_solo()) {
-        accesos::motor_al_iniciar(false, {}, {});
+        if (!accesos::motor_al_iniciar(false, {}, {}))
+            quedan.push_back("la entrada de inicio del motor");
         registro::registrar("motor detenido (" + std::to_string(parar_servicio()) + " proceso/s)");
     }
     const tarea::Resultado r = tarea::borrar();
@@ -127,8 +160,32 @@ void desinstalar(const Config& cfg) {
                             : 0;
     const escritorio_previo::Devuelto d = escritorio_previo::devolver(minutos);
     mostrar(d.salida, "");
-    accesos::arrancar_con_windows(false);
+    if (!accesos::arrancar_con_windows(false)) quedan.push_back("el inicio de la ventana");
+    if (!quedan.empty()) {
+        std::string que;
+        for (const auto& q : quedan) que += (que.empty() ? "" : " y ") + q;
+        const std::string error = "no pude borrar " + que + " (" +
+                                  accesos::ARRANQUE().parent_path().string() +
+                                  "): volvera al iniciar sesion";
+        registro::registrar(error);
+        throw std::runtime_error(error);
+    }
     registro::registrar("modo 'ahora suena' desinstalado, " + d.resumen);
+}
+
+void avisar_si_esta_dos_veces() {
+    const fs::path marca = rutas::de_datos("instalado_dos_veces");
+    std::error_code ec;
+    const bool dos = accesos::motor_inicia_solo() && tarea::comando().has_value();
+    if (!dos) {
+        fs::remove(marca, ec);
+        return;
+    }
+    if (fs::exists(marca, ec)) return;
+    registro::registrar(
+        "el motor esta instalado de las dos maneras (tarea programada y motor residente): cada "
+        "pasada se hace dos veces; instalar de nuevo deja una");
+    std::ofstream(marca) << "1\n";
 }
 
 tarea::Resultado registrar_tarea() {
@@ -167,6 +224,7 @@ std::optional<int> orden_de_vida(const std::string& orden, const Config& cfg) {
             "no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY), no toco nada");
         return 0;
     }
+    if (orden == "--una-vez") avisar_si_esta_dos_veces();
     try {
         if (orden == "--instalar") {
             instalar(cfg);
@@ -177,7 +235,12 @@ std::optional<int> orden_de_vida(const std::string& orden, const Config& cfg) {
         return 1;
     }
     if (orden == "--desinstalar") {
-        desinstalar(cfg);
+        try {
+            desinstalar(cfg);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
         return 0;
     }
     if (orden == "--servicio") {

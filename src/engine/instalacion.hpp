@@ -43,14 +43,18 @@ fs::path ejecutable();
 
 // Installs the engine and runs a first pass: a curated wallpaper if there is one, then either the
 // resident engine started (resident way) or the menu shortcut written and the schedule registered,
-// then the state file deleted and one pass. Installing again repairs or replaces what is there.
-// Raises ErrorDeInstalacion when the schedule is refused or the resident engine does not start;
-// errors of the first pass are those of `una_vez`.
+// then the state file deleted and one pass. Installing again repairs or replaces what is there,
+// and removes what the other way installed. Without a reachable graphical session, everything is
+// installed but nothing is shown, no engine is started and the first pass waits for the session
+// (logged). Raises ErrorDeInstalacion when the schedule is refused or the resident engine does
+// not start, having taken back what it installed; errors of the first pass are those of `una_vez`.
 void instalar(const Config& cfg);
 
-// Removes the engine: stops resident engines, deletes the schedule, gives the desktop back (see
-// desktop/escritorio_previo.hpp) and deletes the start-up shortcut. Configuration, caches,
-// wallpapers and the menu shortcut stay. Removing what is not installed is no error.
+// Removes the engine: stops resident engines (of this data folder), deletes the schedule, gives
+// the desktop back (see desktop/escritorio_previo.hpp) and deletes the start-up shortcut.
+// Configuration, caches, wallpapers and the menu shortcut stay. Removing what is not installed is
+// no error; a start-up entry that cannot be deleted (the engine would come back at the next
+// log-in) is logged and raised as std::runtime_error once the rest is done.
 void desinstalar(const Config& cfg);
 
 // Registers (or replaces) the schedule for the program's own executable.
@@ -63,7 +67,7 @@ std::optional<std::string> comando_de_la_tarea();
 // and compared as the system compares paths: letter case and separators on Windows).
 std::optional<bool> tarea_al_dia(const fs::path& programa = ejecutable());
 
-// Stops every running resident engine; returns how many processes were stopped.
+// Stops the running resident engines of this data folder; returns how many were stopped.
 int parar_servicio();
 
 // Whether the engine is on: resident way, a resident engine is running; scheduled way, the

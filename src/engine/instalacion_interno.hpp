@@ -14,4 +14,8 @@ namespace now_playing {
 // error goes to standard error with status 1.
 std::optional<int> orden_de_vida(const std::string& orden, const Config& cfg);
 
+// Logs once (until it is mended) that the engine is installed both ways, a schedule and a
+// resident engine, so that every pass runs twice. Called by each pass of either way.
+void avisar_si_esta_dos_veces();
+
 }  // namespace now_playing

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop/monitores.hpp"
 #include "engine/now_playing.hpp"
 #include "engine/piezas.hpp"
 #include "foundation/registro.hpp"
@@ -23,6 +24,14 @@ void una_vez(const Config& cfg, bool seco) {
     // The whole pass, asking what plays included, ends well inside the ten minutes after which
     // the scheduled task stops it: past the deadline every request fails at once, so the item
     // or the now-playing wallpaper being made fails like any other failure.
+    // Nothing is made for a desktop that cannot be reached: the state stays as it is, so the next
+    // pass that reaches it does what this one would have.
+    if (!seco) {
+        if (const auto motivo = monitores::inalcanzable()) {
+            registro::registrar(*motivo + ", no toco nada");
+            return;
+        }
+    }
     const double plazo_s = servicios::plazo_pasada_s();
     const http::Plazo plazo(plazo_s);
     const auto modo = cfg.find("modo");

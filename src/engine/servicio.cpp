@@ -1,10 +1,13 @@
 #include "engine/servicio.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
+#include "desktop/sesion_grafica.hpp"
 #include "engine/configuracion.hpp"
+#include "engine/instalacion_interno.hpp"
 #include "engine/now_playing.hpp"
 #include "foundation/ejecutable.hpp"
 #include "foundation/registro.hpp"
@@ -32,16 +35,19 @@ bool arrancar_servicio() {
 }
 
 void una_pasada() {
+    now_playing::avisar_si_esta_dos_veces();
     now_playing::una_vez(now_playing::cargar_config());
 }
 
 void correr(int paso, const std::function<void()>& pasada,
-            const std::function<bool(int)>& tras_pasada) {
+            const std::function<bool(int)>& tras_pasada,
+            const std::function<bool()>& antes_de_pasada) {
     const auto error_en_la_pasada = [](const std::string& texto) {
         registro::registrar("error en la pasada: " + texto);  // masked by the log writer
     };
     registro::registrar("servicio en marcha, cada " + std::to_string(paso) + " segundos");
     for (int n = 1;; ++n) {
+        if (antes_de_pasada && !antes_de_pasada()) return;
         const auto desenlace = residentes::correr_pasada_aparte([&] {
             try {
                 pasada();
@@ -59,8 +65,12 @@ void correr(int paso, const std::function<void()>& pasada,
 }
 
 void correr(int paso) {
-    correr(paso, una_pasada, nullptr);
-    std::abort();  // unreachable: the loop above only ends through its callback
+    correr(paso, una_pasada, nullptr, [] {
+        const auto ida = sesion_grafica::ida();
+        if (ida) registro::registrar("el motor se cierra: " + *ida);
+        return !ida;
+    });
+    std::exit(0);
 }
 
 int main(const std::vector<std::string>& argumentos) {

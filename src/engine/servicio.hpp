@@ -49,11 +49,17 @@ void una_pasada();
 // before (the pass may be forked).
 [[noreturn]] void correr(int paso = PASO);
 
+// The resident loop ends (status 0) when the graphical session it was started in is gone, or
+// when it was started in none: logs "el motor se cierra: %s" with what is missing, before a
+// pass, so that an engine never outlives its session (see desktop/sesion_grafica.hpp).
+
 // The same loop running `pasada` instead of una_pasada, with `tras_pasada(n)` called in the
 // loop's process after the n-th pass (1-based, after the memory clean-up); the loop ends when it
-// returns false. For benchmarks and tests.
+// returns false, and before a pass when `antes_de_pasada` (when given) returns false. For
+// benchmarks and tests.
 void correr(int paso, const std::function<void()>& pasada,
-            const std::function<bool(int)>& tras_pasada);
+            const std::function<bool(int)>& tras_pasada,
+            const std::function<bool()>& antes_de_pasada = {});
 
 // The resident executable's command line (without the program name): an optional `--paso`
 // followed by whole seconds. Takes the lock (ending with status 0 and "ya habia un servicio

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "desktop/candado.hpp"
+#include "foundation/rutas.hpp"
 #include "support/temporal.hpp"
 
 namespace {
@@ -85,6 +86,25 @@ TEST_F(Candado, ALinkInPlaceOfTheFileIsNotFollowed) {
     pid_t otro = otro_que_reserva(lo_tuvo);
     matar(otro);
     EXPECT_EQ(prueba::leer(ajeno), "no tocar");
+}
+
+// Without a runtime folder the lock lives where only the user can create files: a folder of the
+// data folder made owner-only, never the shared temporary folder where another user could plant
+// the file first.
+TEST_F(Candado, WithoutARuntimeFolderTheLockIsInAnOwnerOnlyFolderOfTheData) {
+    unsetenv("XDG_RUNTIME_DIR");
+    rutas::fijar(rutas::en_carpeta(tmp.ruta() / "datos", tmp.ruta() / "fotos"));
+    const fs::path carpeta = tmp.ruta() / "datos" / "candado";
+    fs::create_directories(carpeta);
+    fs::permissions(carpeta, fs::perms::all);  // left open by someone: closed again
+    bool lo_tuvo = false;
+    const pid_t otro = otro_que_reserva(lo_tuvo);
+    EXPECT_TRUE(lo_tuvo);
+    EXPECT_TRUE(candado::hay_uno_corriendo());
+    EXPECT_TRUE(fs::exists(carpeta / "Fondalia.Servicio.lock"));
+    EXPECT_EQ(fs::status(carpeta).permissions() & fs::perms::all, fs::perms::owner_all);
+    matar(otro);
+    EXPECT_FALSE(candado::hay_uno_corriendo());
 }
 
 }  // namespace

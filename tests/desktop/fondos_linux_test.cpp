@@ -19,18 +19,31 @@ using ::testing::ElementsAre;
 const fs::path RARA = "/home/ana/Imágenes/Fondalia/AC\"DC - It's $(a) b.jpg";
 
 // Records every command; answers by program name (argv[0]), success with no output otherwise.
+// `gsettings get` answers what `gsettings set` stored, unless dconf is told to lose it (as without
+// a session bus: the setting exits 0 with a warning and nothing is kept).
 struct Ejecutor {
     std::vector<Argumentos> hechas;
     std::map<std::string, Resultado> respuestas;
     std::map<std::string, Resultado> respuestas_a_argumento;  // keyed by argv[0] + " " + argv[3]
+    std::map<std::string, std::string> dconf;
+    bool dconf_pierde = false;
 
     proceso::Ejecutor funcion() {
         return [this](const Argumentos& a) {
+            if (a.size() == 4 && a[0] == "gsettings" && a[1] == "get")
+                return Resultado{0, dconf[a[2] + " " + a[3]] + "\n", ""};
             hechas.push_back(a);
             if (a.size() > 3)
                 if (auto r = respuestas_a_argumento.find(a[0] + " " + a[3]);
                     r != respuestas_a_argumento.end())
                     return r->second;
+            if (a.size() == 5 && a[0] == "gsettings" && a[1] == "set") {
+                if (dconf_pierde)
+                    return Resultado{0, "",
+                                     "(process:1): dconf-WARNING **: failed to commit changes to "
+                                     "dconf: Cannot autolaunch D-Bus without X11 $DISPLAY\n"};
+                dconf[a[2] + " " + a[3]] = a[4];
+            }
             auto r = respuestas.find(a[0]);
             return r == respuestas.end() ? Resultado{} : r->second;
         };
@@ -76,6 +89,56 @@ TEST_F(BackendsLinux, GnomeToleratesAMissingDarkKeyButNotAFailedLightKey) {
             e.what(),
             "no pude poner el fondo: gsettings termino con estado 1 (No schema installed)");
     }
+}
+
+// gsettings ends with 0 when dconf could not keep the value: it is read back, and a value that
+// did not stick is an error naming dconf's warning. Then the real gsettings, without a bus (the
+// warning) and inside dbus-run-session (kept).
+TEST_F(BackendsLinux, AGnomeWallpaperThatDconfDidNotKeepIsAnError) {
+    instalar(Tipo::gnome);
+    ejecutor.dconf_pierde = true;
+    try {
+        monitores::poner_fondo("/f/a.jpg");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(),
+                    ::testing::StartsWith("no pude poner el fondo: gsettings no lo guardo "
+                                          "((process:1): dconf-WARNING **: failed to "
+                                          "commit changes"));
+    }
+    ejecutor.dconf_pierde = false;
+    EXPECT_NO_THROW(monitores::poner_fondo("/f/a.jpg"));
+
+    if (proceso::ejecutar({"sh", "-c", "command -v gsettings && command -v dbus-run-session"})
+            .estado != 0)
+        GTEST_SKIP() << "gsettings o dbus-run-session no estan instalados";
+    const fs::path casa = tmp.ruta() / "casa";
+    fs::create_directories(casa);
+    const proceso::Argumentos entorno = {"env",
+                                         "-i",
+                                         "HOME=" + casa.string(),
+                                         "XDG_CONFIG_HOME=" + (casa / "config").string(),
+                                         "XDG_RUNTIME_DIR=" + (casa / "run").string(),
+                                         "PATH=/usr/bin:/bin"};
+    fondos_linux::Opciones o;
+    o.tipo = Tipo::gnome;
+    bool con_bus = false;
+    o.ejecutar = [&](const Argumentos& a) {
+        Argumentos todo = entorno;
+        if (con_bus) todo.insert(todo.end(), {"dbus-run-session", "--"});
+        todo.insert(todo.end(), a.begin(), a.end());
+        return proceso::ejecutar(todo, 60);
+    };
+    monitores::usar(fondos_linux::plataforma(o));
+    try {
+        monitores::poner_fondo("/f/sin bus.jpg");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("gsettings no lo guardo"));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("failed to commit changes to dconf"));
+    }
+    con_bus = true;
+    EXPECT_NO_THROW(monitores::poner_fondo("/f/con bus.jpg"));
 }
 
 TEST_F(BackendsLinux, CinnamonUsesItsOwnSchemaAndNoMonitorObject) {

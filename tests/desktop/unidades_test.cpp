@@ -20,8 +20,8 @@ const fs::path DATOS = FONDALIA_DORADOS;
 
 // Folder names that quoting must carry unchanged.
 const std::vector<std::string> RUTAS_DIFICILES = {
-    "Mis programas",   "R&B",          "l'ecran",      "dijo \"hola\"", "100% puro",
-    "$HOME y ${USER}", "barra\\atras", "Música ñandú", "tab`s;#",       "  blancos  ",
+    "Mis programas", "R&B",          "l'ecran", "dijo \"hola\"", "100% puro", "$HOME y ${USER}",
+    "barra\\atras",  "Música ñandú", "tab`s;#", "  blancos  ",   "l'a=b",     "x=y",
 };
 
 TEST(Unidades, TheServiceRunsTheProgramItNamesWhateverItsPath) {
@@ -33,6 +33,12 @@ TEST(Unidades, TheServiceRunsTheProgramItNamesWhateverItsPath) {
         EXPECT_THAT(*exec, testing::EndsWith(" --una-vez"));
         EXPECT_EQ(unidades::programa_de_exec(*exec), programa.string());
     }
+}
+
+TEST(Unidades, UnitsOfEarlierVersionsAreStillReadBack) {
+    EXPECT_EQ(
+        unidades::programa_de_exec("/usr/bin/env \"/opt/l'a \\\"b\\\" $$x/fondalia\" --una-vez"),
+        "/opt/l'a \"b\" $x/fondalia");
 }
 
 TEST(Unidades, ControlCharactersInAPathAreRefused) {
@@ -51,12 +57,20 @@ TEST(Unidades, SystemdAcceptsTheUnits) {
     if (proceso::ejecutar({"systemd-analyze", "--version"}).estado != 0)
         GTEST_SKIP() << "systemd-analyze no esta instalado";
     for (const std::string nombre :
-         {"Mis programas", "R&B 100% $x", "l'ecran \"b\\c\"", "Música"}) {
+         {"Mis programas", "R&B 100% $x", "l'ecran \"b\\c\"", "Música", "l'a=b $x", "x=y"}) {
         SCOPED_TRACE(nombre);
         prueba::CarpetaTemporal tmp;
         const fs::path programa = tmp.ruta() / nombre / "fondalia";
-        prueba::escribir(programa, "#!/bin/sh\n");
+        // Writes what it was started with, one a line.
+        prueba::escribir(programa,
+                         "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done\n");
         fs::permissions(programa, fs::perms::owner_all);
+        // The command line the unit runs, run here: the program, with --una-vez.
+        const auto palabras =
+            unidades::argumentos_de_exec(*unidades::exec_start(unidades::servicio(programa)));
+        const auto corrida = proceso::ejecutar(palabras);
+        EXPECT_EQ(corrida.estado, 0) << corrida.error;
+        EXPECT_EQ(corrida.salida, programa.string() + "\n--una-vez\n");
         prueba::escribir(tmp.ruta() / "fondalia.service", unidades::servicio(programa));
         prueba::escribir(tmp.ruta() / "fondalia.timer", unidades::temporizador());
         auto r = proceso::ejecutar({"systemd-analyze", "verify",

@@ -26,6 +26,7 @@
 #include "rendering/imagen/codecs.hpp"
 #include "support/mensajes_del_log.hpp"
 #include "support/temporal.hpp"
+#include "support/xvfb.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -135,6 +136,9 @@ class Hostil : public ::testing::Test {
     }
 
     void SetUp() override {
+        // A pass looks for its session's display before it makes anything; feh stays a stand-in.
+        if (!prueba::PantallaVirtual::hay_xvfb()) GTEST_SKIP() << "Xvfb no esta instalado";
+        pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
         proxy = std::make_unique<Proxy>(mundo->base());
         mundo->sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora"});
         mundo->caer(false);
@@ -182,7 +186,7 @@ class Hostil : public ::testing::Test {
     std::vector<std::string> orden(const std::string& tras = "") const {
         return {"bash",
                 "-c",
-                "exec env -i HOME=\"$1\" APPDATA=\"$2\" DISPLAY=:97 CAPTURA=\"$3\" PATH=\"$4\" "
+                "exec env -i HOME=\"$1\" APPDATA=\"$2\" DISPLAY=\"$6\" CAPTURA=\"$3\" PATH=\"$4\" "
                 "\"$5\" --una-vez" +
                     tras,
                 "fondalia",
@@ -190,7 +194,8 @@ class Hostil : public ::testing::Test {
                 (tmp.ruta() / "appdata").string(),
                 captura().string(),
                 sustitutos().string() + ":/usr/bin:/bin",
-                std::string(FONDALIA_BIN) + "/fondalia"};
+                std::string(FONDALIA_BIN) + "/fondalia",
+                pantalla->display()};
     }
 
     // One pass of the real program; its exit status (124 when it ran past `segundos`).
@@ -243,6 +248,7 @@ class Hostil : public ::testing::Test {
 
     static mundo::MundoFalso* mundo;
     prueba::CarpetaTemporal tmp;
+    std::unique_ptr<prueba::PantallaVirtual> pantalla;
     std::unique_ptr<Proxy> proxy;
     std::string salida;
 };

@@ -1,6 +1,7 @@
 // Installing and removing the engine on Linux, for real: the built executables run in a private
-// home whose folders come from the XDG variables, with a recording stand-in for `systemctl` on
-// PATH (or none at all, for systems without a user systemd).
+// home whose folders come from the XDG variables, in a graphical session of their own (an Xvfb
+// display), with a recording stand-in for `systemctl` on PATH (or none at all, for systems without
+// a user systemd: no test depends on the machine having one or not).
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,15 +12,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "desktop/candado.hpp"
 #include "desktop/linux/proceso.hpp"
 #include "desktop/residentes.hpp"
 #include "engine/instalacion.hpp"
+#include "foundation/rutas.hpp"
 #include "support/temporal.hpp"
+#include "support/xvfb.hpp"
 
 namespace {
 
@@ -57,6 +64,10 @@ class Instalacion : public ::testing::Test {
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CURRENT_DESKTOP",
                               "DESKTOP_SESSION", "FONDALIA_TAREA"})
             quitar(v);
+        for (const char* v : {"DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"}) quitar(v);
+        if (!prueba::PantallaVirtual::hay_xvfb()) GTEST_SKIP() << "Xvfb no esta instalado";
+        pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+        ASSERT_TRUE(pantalla->activa());
         herramientas = tmp.ruta() / "herramientas";
         prueba::escribir(herramientas / "systemctl", SYSTEMCTL);
         fs::permissions(herramientas / "systemctl", fs::perms::owner_all);
@@ -69,11 +80,16 @@ class Instalacion : public ::testing::Test {
     void TearDown() override {
         // A resident engine that a failed test left running: the number in its lock file, when
         // that process runs one of this test's copies.
-        const std::string pid = prueba::leer(raiz / "run" / "Fondalia.Servicio.lock");
-        std::error_code ec;
-        const fs::path exe =
-            fs::read_symlink("/proc/" + pid.substr(0, pid.find('\n')) + "/exe", ec);
-        if (!ec && exe.string().rfind(tmp.ruta().string(), 0) == 0) kill(std::stoi(pid), SIGKILL);
+        for (const fs::path& candado : {raiz / "run" / "Fondalia.Servicio.lock",
+                                        datos() / "candado" / "Fondalia.Servicio.lock"}) {
+            const std::string pid = prueba::leer(candado);
+            std::error_code ec;
+            const fs::path exe =
+                fs::read_symlink("/proc/" + pid.substr(0, pid.find('\n')) + "/exe", ec);
+            if (!ec && exe.string().rfind(tmp.ruta().string(), 0) == 0)
+                kill(std::stoi(pid), SIGKILL);
+        }
+        pantalla.reset();
         for (const auto& [nombre, valor] : antes) {
             if (valor)
                 setenv(nombre.c_str(), valor->c_str(), 1);
@@ -108,9 +124,36 @@ class Instalacion : public ::testing::Test {
     }
 
     // No systemctl at all (nor the real one of /usr/bin, which might reach a real user manager).
+    // The other programs a pass may run stay reachable through links.
     void sin_systemctl() {
         fs::remove(herramientas / "systemctl");
+        for (const char* p : {"gsettings", "dbus-run-session", "feh", "xrandr", "sh", "Xvfb"}) {
+            const fs::path real = fs::path("/usr/bin") / p;
+            std::error_code ec;
+            if (fs::exists(real, ec)) fs::create_symlink(real, herramientas / p, ec);
+        }
         poner("PATH", herramientas);
+    }
+
+    // A shell outside any graphical session (ssh, su, a console).
+    void sin_sesion() {
+        pantalla.reset();
+        quitar("DISPLAY");
+    }
+
+    // Waits up to `segundos` for `hecho`.
+    static bool esperar(const std::function<bool()>& hecho, int segundos = 20) {
+        for (int i = 0; i < segundos * 50; ++i) {
+            if (hecho()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return hecho();
+    }
+
+    // The number in the resident lock's file.
+    pid_t dueno_del_candado() const {
+        const std::string t = prueba::leer(raiz / "run" / "Fondalia.Servicio.lock");
+        return t.empty() ? 0 : static_cast<pid_t>(std::stol(t));
     }
 
     fs::path datos() const { return raiz / "datos" / "Fondalia"; }
@@ -127,6 +170,7 @@ class Instalacion : public ::testing::Test {
     }
 
     prueba::CarpetaTemporal tmp;
+    std::unique_ptr<prueba::PantallaVirtual> pantalla;
     fs::path raiz, herramientas;
     std::map<std::string, std::optional<std::string>> antes;
 };
@@ -317,6 +361,7 @@ TEST_F(Instalacion, RemovalDuringAPassStopsThePassWithItsEngineAndCountsOneEngin
 
 TEST_F(Instalacion, APassOfTheTimerWithoutASessionChangesNothing) {
     const fs::path programa = copiar("a", false);
+    sin_sesion();
     poner("FONDALIA_TAREA", "1");
     auto r = proceso::ejecutar({programa.string(), "--una-vez"}, 60);
     EXPECT_EQ(r.estado, 0);
@@ -324,6 +369,225 @@ TEST_F(Instalacion, APassOfTheTimerWithoutASessionChangesNothing) {
               std::vector<std::string>{
                   "no encontre la sesion grafica (ni DISPLAY ni WAYLAND_DISPLAY), no toco nada"});
     EXPECT_FALSE(fs::exists(datos() / "estado_now_playing.json"));
+}
+
+// An engine belongs to the graphical session it was started in: a second one in the same session
+// gives way, the engine ends when its display does, and after a log-out and a new log-in the new
+// session's engine takes over from one whose session is gone. Real Xvfb displays come and go.
+TEST_F(Instalacion, AnEngineEndsWithItsSessionAndANewSessionsEngineTakesOver) {
+    const fs::path programa = copiar("sesiones", true);
+    const fs::path motor = programa.parent_path() / "FondaliaMotor";
+    sin_systemctl();
+
+    // Its display ends: the engine ends before its next pass, and says why.
+    ASSERT_TRUE(residentes::lanzar(motor, {"--paso", "1"}));
+    ASSERT_TRUE(esperar([] { return candado::hay_uno_corriendo(); }));
+    EXPECT_EQ(proceso::ejecutar({motor.string()}, 60).estado, 0);
+    EXPECT_THAT(log(), Contains("ya habia un servicio corriendo, este se cierra"));
+    const std::string primera = pantalla->display();
+    pantalla.reset();
+    EXPECT_TRUE(esperar([] { return !candado::hay_uno_corriendo(); }));
+    EXPECT_THAT(log(),
+                Contains("el motor se cierra: la pantalla DISPLAY=" + primera + " ya no responde"));
+
+    // An engine asleep between passes when its session ends (a two-minute step) is taken over
+    // by the next session's engine at once. (The ended engine's file goes, so that the number
+    // read below is the new engine's.)
+    fs::remove(raiz / "run" / "Fondalia.Servicio.lock");
+    pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+    ASSERT_TRUE(pantalla->activa());
+    ASSERT_TRUE(residentes::lanzar(motor, {}));
+    ASSERT_TRUE(esperar([&] { return dueno_del_candado() != 0; }));
+    const pid_t viejo = dueno_del_candado();
+    // Log-out and a new log-in: another display (opened first, so that it gets another number).
+    auto vieja = std::move(pantalla);
+    pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+    ASSERT_TRUE(pantalla->activa());
+    vieja.reset();
+    setenv("DISPLAY", pantalla->display().c_str(), 1);
+    ASSERT_TRUE(residentes::lanzar(motor, {}));
+    EXPECT_TRUE(esperar([&] { return dueno_del_candado() != viejo && dueno_del_candado() != 0; }));
+    EXPECT_TRUE(candado::hay_uno_corriendo());
+    EXPECT_TRUE(esperar([&] { return kill(viejo, 0) != 0; })) << "the old engine still runs";
+    EXPECT_THAT(log(), Contains(::testing::StartsWith("el motor anterior (proceso " +
+                                                      std::to_string(viejo) +
+                                                      ") quedo sin sesion grafica (la pantalla")));
+    auto r = proceso::ejecutar({programa.string(), "--desinstalar"}, 60);
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_THAT(log(), Contains("motor detenido (1 proceso/s)"));
+}
+
+// GNOME without a session bus: gsettings would exit 0 and keep nothing. The pass finds out first,
+// says so and leaves the state as it was; inside a session bus (dbus-run-session) the same pass
+// sets the wallpaper, which gsettings then reads back. The real gsettings and dbus-run-session.
+TEST_F(Instalacion, AGnomePassWithoutABusSetsNothingAndSaysSo) {
+    if (proceso::ejecutar({"sh", "-c", "command -v gsettings && command -v dbus-run-session"})
+            .estado != 0)
+        GTEST_SKIP() << "gsettings o dbus-run-session no estan instalados";
+    const fs::path programa = copiar("gnome", false);
+    const fs::path curado = raiz / "Pictures" / "Fondalia" / "curados" / "uno.jpg";
+    prueba::escribir(curado, "jpg");
+    poner("XDG_CURRENT_DESKTOP", "GNOME");
+    auto r = proceso::ejecutar({programa.string(), "--una-vez"}, 60);
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_THAT(log(), Contains("no hay bus de sesion (DBUS_SESSION_BUS_ADDRESS) para GNOME, no "
+                                "toco nada"));
+    EXPECT_THAT(log(), ::testing::Not(Contains(::testing::StartsWith("rotacion ->"))));
+    EXPECT_FALSE(fs::exists(datos() / "estado_now_playing.json"));
+
+    r = proceso::ejecutar({"dbus-run-session", "--", programa.string(), "--una-vez"}, 60);
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(log().back(), "rotacion -> uno.jpg");
+    EXPECT_TRUE(fs::exists(datos() / "estado_now_playing.json"));
+    r = proceso::ejecutar({"gsettings", "get", "org.gnome.desktop.background", "picture-uri"});
+    EXPECT_THAT(r.salida, HasSubstr("curados/uno.jpg'"));
+}
+
+// With a user systemd the schedule is installed; installing again from a shell without a user bus
+// (ssh, su) installs the resident engine and removes the schedule's files, which it sees without
+// a bus. A pass that finds both ways installed says so, once.
+TEST_F(Instalacion, EachWayOfInstallingRemovesTheOtherAndAPassFindingBothSaysSoOnce) {
+    const fs::path programa = copiar("dos maneras", true);
+    ASSERT_EQ(proceso::ejecutar({programa.string(), "--instalar"}, 60).estado, 0);
+    ASSERT_TRUE(fs::exists(unidades() / "fondalia.timer"));
+    fs::create_directories(unidades() / "timers.target.wants");
+    fs::create_symlink(unidades() / "fondalia.timer",
+                       unidades() / "timers.target.wants" / "fondalia.timer");
+
+    sin_systemctl();
+    auto r = proceso::ejecutar({programa.string(), "--instalar"}, 60);
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_FALSE(fs::exists(unidades() / "fondalia.timer"));
+    EXPECT_FALSE(fs::exists(unidades() / "fondalia.service"));
+    EXPECT_FALSE(
+        fs::exists(fs::symlink_status(unidades() / "timers.target.wants" / "fondalia.timer")));
+    EXPECT_THAT(log(), Contains("quite la tarea programada de una instalacion anterior"));
+    EXPECT_TRUE(candado::hay_uno_corriendo());
+    EXPECT_TRUE(fs::exists(autostart() / "fondalia-motor.desktop"));
+
+    // Both installed (the units put back by hand): each pass sees it, the log says it once.
+    prueba::escribir(unidades() / "fondalia.timer", "[Timer]\n");
+    prueba::escribir(unidades() / "fondalia.service",
+                     "[Service]\nExecStart=\"" + programa.string() + "\" --una-vez\n");
+    const std::string aviso =
+        "el motor esta instalado de las dos maneras (tarea programada y motor residente): cada "
+        "pasada se hace dos veces; instalar de nuevo deja una";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(proceso::ejecutar({programa.string(), "--una-vez"}, 60).estado, 0);
+    const auto mensajes = log();
+    EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1);
+
+    // The scheduled way takes the resident engine and its entry away.
+    fs::remove(herramientas / "sh");
+    prueba::escribir(herramientas / "systemctl", SYSTEMCTL);
+    fs::permissions(herramientas / "systemctl", fs::perms::owner_all);
+    poner("PATH", herramientas.string() + ":/usr/bin:/bin");
+    r = proceso::ejecutar({programa.string(), "--instalar"}, 60);
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_FALSE(candado::hay_uno_corriendo());
+    EXPECT_FALSE(fs::exists(autostart() / "fondalia-motor.desktop"));
+    EXPECT_TRUE(fs::exists(unidades() / "fondalia.timer"));
+}
+
+// From a shell without a graphical session, with a curated picture that would be shown: both ways
+// install, show nothing, start no engine, say that the first pass waits for the session, and
+// exit 0.
+TEST_F(Instalacion, InstallingWithoutASessionInstallsAndLeavesTheFirstPassToTheSession) {
+    prueba::escribir(raiz / "Pictures" / "Fondalia" / "curados" / "uno.jpg", "jpg");
+    const fs::path programa = copiar("sin sesion", true);
+    sin_sesion();
+    const std::string espera =
+        "instalado sin sesion grafica (no encontre la sesion grafica (ni DISPLAY ni "
+        "WAYLAND_DISPLAY)): la primera pasada espera a la sesion";
+    auto r = proceso::ejecutar({programa.string(), "--instalar"}, 60);
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(log().back(), espera);
+    EXPECT_TRUE(fs::exists(unidades() / "fondalia.timer"));
+    EXPECT_FALSE(fs::exists(datos() / "estado_now_playing.json"));
+
+    fs::remove(datos() / "now_playing.log");
+    sin_systemctl();
+    r = proceso::ejecutar({programa.string(), "--instalar"}, 60);
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(log().back(), espera);
+    EXPECT_TRUE(fs::exists(autostart() / "fondalia-motor.desktop"));
+    EXPECT_FALSE(candado::hay_uno_corriendo());
+    EXPECT_FALSE(fs::exists(datos() / "estado_now_playing.json"));
+}
+
+// Without a runtime folder the lock lives in the data folder's owner-only "candado", where nobody
+// else can plant it; an engine that cannot start makes the install fail with nothing left
+// installed.
+TEST_F(Instalacion, WithoutARuntimeFolderTheLockIsPrivateAndAFailedStartLeavesNothing) {
+    const fs::path programa = copiar("sin runtime", true);
+    sin_systemctl();
+    quitar("XDG_RUNTIME_DIR");
+    rutas::fijar(rutas::en_carpeta(datos(), raiz / "Pictures"));  // where this process looks
+    auto r = proceso::ejecutar({programa.string(), "--instalar"}, 60);
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_TRUE(candado::hay_uno_corriendo());
+    EXPECT_TRUE(fs::exists(datos() / "candado" / "Fondalia.Servicio.lock"));
+    EXPECT_EQ(fs::status(datos() / "candado").permissions() & fs::perms::all, fs::perms::owner_all);
+    ASSERT_EQ(proceso::ejecutar({programa.string(), "--desinstalar"}, 60).estado, 0);
+    EXPECT_FALSE(candado::hay_uno_corriendo());
+
+    fs::permissions(programa.parent_path() / "FondaliaMotor", fs::perms::owner_read);
+    r = proceso::ejecutar({programa.string(), "--instalar"}, 60);
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(r.error, "No pude poner en marcha el motor.\n");
+    EXPECT_FALSE(fs::exists(autostart() / "fondalia-motor.desktop"));
+    EXPECT_FALSE(candado::hay_uno_corriendo());
+}
+
+// A start-up entry that cannot be deleted would bring the engine back at the next log-in: the
+// removal says so in the log and fails. (A folder in the entry's place stands for a read-only
+// autostart folder, which would not stop root.)
+TEST_F(Instalacion, ARemovalThatCannotDeleteTheStartupEntryFails) {
+    const fs::path programa = copiar("autostart", true);
+    sin_systemctl();
+    ASSERT_EQ(proceso::ejecutar({programa.string(), "--instalar"}, 60).estado, 0);
+    fs::remove(autostart() / "fondalia-motor.desktop");
+    prueba::escribir(autostart() / "fondalia-motor.desktop" / "dentro", "");
+    auto r = proceso::ejecutar({programa.string(), "--desinstalar"}, 60);
+    EXPECT_EQ(r.estado, 1);
+    const std::string error = "no pude borrar la entrada de inicio del motor (" +
+                              autostart().string() + "): volvera al iniciar sesion";
+    EXPECT_EQ(r.error, error + "\n");
+    EXPECT_EQ(log().back(), error);
+    EXPECT_THAT(log(), Contains("motor detenido (1 proceso/s)"));
+    EXPECT_FALSE(candado::hay_uno_corriendo());
+}
+
+// Removal counts and stops only the engines of its own data folder: another installation's engine
+// (here, another data folder and runtime folder, as a test running beside this one has) goes on.
+TEST_F(Instalacion, RemovalStopsOnlyTheEnginesOfItsDataFolder) {
+    const fs::path programa = copiar("propio", true);
+    const fs::path ajeno = copiar("ajeno", true);
+    sin_systemctl();
+    ASSERT_EQ(proceso::ejecutar({programa.string(), "--instalar"}, 60).estado, 0);
+    ASSERT_TRUE(candado::hay_uno_corriendo());
+
+    const fs::path otra = tmp.ruta() / "otra casa";
+    fs::create_directories(otra / "run");
+    fs::permissions(otra / "run", fs::perms::owner_all);
+    const std::vector<std::string> otro_entorno = {"env",
+                                                   "XDG_DATA_HOME=" + (otra / "datos").string(),
+                                                   "XDG_RUNTIME_DIR=" + (otra / "run").string(),
+                                                   "XDG_CONFIG_HOME=" + (otra / "config").string()};
+    std::vector<std::string> lanzar = otro_entorno;
+    lanzar.push_back((ajeno.parent_path() / "FondaliaMotor").string());
+    ASSERT_TRUE(residentes::lanzar("/usr/bin/env",
+                                   std::vector<std::string>(lanzar.begin() + 1, lanzar.end())));
+    const fs::path su_candado = otra / "run" / "Fondalia.Servicio.lock";
+    ASSERT_TRUE(esperar([&] { return !prueba::leer(su_candado).empty(); }));
+    const pid_t suyo = static_cast<pid_t>(std::stol(prueba::leer(su_candado)));
+
+    auto r = proceso::ejecutar({programa.string(), "--desinstalar"}, 60);
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_THAT(log(), Contains("motor detenido (1 proceso/s)"));
+    EXPECT_FALSE(candado::hay_uno_corriendo());
+    EXPECT_EQ(kill(suyo, 0), 0) << "another data folder's engine was stopped";
+    kill(suyo, SIGKILL);
 }
 
 }  // namespace

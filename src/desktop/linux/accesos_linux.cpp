@@ -16,8 +16,31 @@ fs::path entrada_del_motor() {
     return xdg::config() / "autostart" / "fondalia-motor.desktop";
 }
 
+// GLib's reader of desktop entries (GNOME's session and menus, `gio launch`) looks Exec's first
+// word up before it expands field codes, so the "%%" that a "%" in the program's path becomes
+// names a file that does not exist and the entry is refused. Such a program is started through a
+// plain-named link in the data folder instead (the program finds its own folder through the
+// link, which it resolves).
+fs::path lanzable(const fs::path& programa) {
+    if (programa.string().find('%') == std::string::npos) return programa;
+    std::string nombre = programa.filename().string();
+    if (nombre.find('%') != std::string::npos) nombre = "fondalia-programa";
+    for (const fs::path& carpeta :
+         {rutas::de_datos("enlaces"), xdg::datos() / "fondalia-enlaces"}) {
+        if (carpeta.string().find('%') != std::string::npos) continue;
+        std::error_code ec;
+        fs::create_directories(carpeta, ec);
+        const fs::path enlace = carpeta / nombre;
+        fs::remove(enlace, ec);
+        fs::create_symlink(programa, enlace, ec);
+        if (!ec) return enlace;
+    }
+    return programa;
+}
+
 bool escribir(const fs::path& donde, unidades::Entrada e) {
     try {
+        e.programa = lanzable(e.programa);
         std::error_code ec;
         const fs::path icono = rutas::de_datos("icono.png");
         if (fs::is_regular_file(icono, ec)) e.icono = icono;
@@ -38,10 +61,11 @@ unidades::Entrada de_la_ventana(std::vector<std::string> argumentos) {
     return e;
 }
 
+// True when the entry is gone afterwards (also when there was none, or no folder for it).
 bool borrar(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
-    return !ec && !fs::exists(p, ec);
+    return fs::symlink_status(p, ec).type() == fs::file_type::not_found;
 }
 
 }  // namespace

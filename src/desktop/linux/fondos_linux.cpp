@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "desktop/linux/alcance.hpp"
 #include "desktop/linux/ordenes.hpp"
 #include "foundation/archivos.hpp"
 #include "foundation/json_archivo.hpp"
@@ -124,6 +125,25 @@ fs::path para_sway(const Opciones& o, const fs::path& ruta) {
     throw std::runtime_error("ruta no apta para sway: " + ruta.string());
 }
 
+// --- GNOME and Cinnamon: gsettings, read back ------------------------------------------------
+
+// gsettings ends with 0 even when dconf could not store the value (no session bus: it only warns
+// "failed to commit changes"), so the value is read back from a new process.
+void gsettings_poner(const Opciones& o, const fs::path& ruta) {
+    const auto orden = ordenes::gsettings(o.tipo, ruta);
+    std::string avisos;
+    for (const auto& paso : orden) {
+        const auto r = correr(o, paso, "");
+        if (avisos.empty()) avisos = proceso::primera_linea(r.error);
+    }
+    const auto leido = o.ejecutar(ordenes::gsettings_leer(o.tipo));
+    std::string valor = leido.salida;
+    while (!valor.empty() && (valor.back() == '\n' || valor.back() == ' ')) valor.pop_back();
+    if (leido.estado == 0 && valor == orden.front().argv.back()) return;
+    throw std::runtime_error("no pude poner el fondo: gsettings no lo guardo" +
+                             (avisos.empty() ? "" : " (" + avisos + ")"));
+}
+
 // --- one open object per backend --------------------------------------------------------------
 
 class Abierto : public Escritorio {
@@ -212,6 +232,11 @@ monitores::Plataforma plataforma(Opciones o) {
             throw std::runtime_error("no se poner el fondo en esta sesion");
         return std::make_unique<Abierto>(o, o.tipo, programa);
     };
+    p.inalcanzable = [o, usuario]() -> std::optional<std::string> {
+        if (!usuario().empty()) return std::nullopt;  // the user's program knows what it needs
+        if (o.alcance) return o.alcance();
+        return alcance::inalcanzable(o.tipo, sesion::leer_entorno());
+    };
     p.poner_fondo = [o, usuario](const fs::path& ruta) {
         fs::path programa = usuario();
         if (!programa.empty()) {
@@ -221,7 +246,7 @@ monitores::Plataforma plataforma(Opciones o) {
         switch (o.tipo) {
             case Tipo::gnome:
             case Tipo::cinnamon:
-                for (const auto& orden : ordenes::gsettings(o.tipo, ruta)) correr(o, orden, "");
+                gsettings_poner(o, ruta);
                 return;
             case Tipo::ninguno:
                 throw std::runtime_error("no se poner el fondo en esta sesion");

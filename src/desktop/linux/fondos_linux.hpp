@@ -3,6 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "desktop/linux/proceso.hpp"
 #include "desktop/linux/sesion.hpp"
@@ -24,6 +27,8 @@ struct Opciones {
     // Folder for plain-named links to images whose paths sway cannot take (empty: the data
     // folder's "enlaces", else the temporary folder).
     fs::path enlaces;
+    // Why the desktop cannot be reached (empty: asked of the session's sockets, see alcance.hpp).
+    std::function<std::optional<std::string>()> alcance;
 };
 
 monitores::Plataforma plataforma(Opciones o);

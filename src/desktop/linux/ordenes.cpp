@@ -40,6 +40,13 @@ std::vector<Orden> gsettings(sesion::Tipo tipo, const fs::path& ruta) {
             {{"gsettings", "set", esquema, "picture-options", "'zoom'"}, true}};
 }
 
+Argumentos gsettings_leer(sesion::Tipo tipo) {
+    return {"gsettings", "get",
+            tipo == sesion::Tipo::cinnamon ? "org.cinnamon.desktop.background"
+                                           : "org.gnome.desktop.background",
+            "picture-uri"};
+}
+
 Argumentos xrandr_monitores() {
     return {"xrandr", "--listmonitors"};
 }

@@ -29,6 +29,10 @@ std::string uri_de_archivo(const fs::path& ruta);
 // GNOME-like and Cinnamon: image address (light and, on GNOME, dark), and fill the screen.
 std::vector<Orden> gsettings(sesion::Tipo tipo, const fs::path& ruta);
 
+// Reads back the picture key that `gsettings` set: its output is the value that the first of
+// those commands set, when the setting was kept.
+Argumentos gsettings_leer(sesion::Tipo tipo);
+
 // X11 monitors: names from `xrandr --listmonitors`, in its order.
 Argumentos xrandr_monitores();
 std::vector<std::string> monitores_xrandr(const std::string& salida);

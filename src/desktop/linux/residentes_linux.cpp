@@ -1,5 +1,6 @@
 // Resident engines on Linux: started detached (a new session, re-parented to init, so the caller
-// never has to reap it), found through /proc among this user's processes, stopped with SIGKILL.
+// never has to reap it), found through /proc among this user's processes that use this data
+// folder, stopped with SIGKILL.
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -16,23 +17,18 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop/linux/procesos.hpp"
 #include "desktop/residentes.hpp"
+#include "foundation/rutas.hpp"
 
 namespace residentes {
 
 namespace {
 
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The fields of /proc/<pid>/stat after the command name (which may hold blanks and brackets):
 // state, parent, ...; empty when the process is gone.
 std::string tras_el_nombre(pid_t pid) {
-    const std::string stat = leer("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = procesos::leer("/proc/" + std::to_string(pid) + "/stat");
     const auto cierre = stat.rfind(')');
     return cierre == std::string::npos || cierre + 2 >= stat.size() ? "" : stat.substr(cierre + 2);
 }
@@ -103,38 +99,29 @@ bool lanzar(const fs::path& programa, const std::vector<std::string>& argumentos
 
 int parar(const fs::path& principal) {
     const std::string nombre_principal = principal.filename().string();
+    const fs::path datos = rutas::DATOS();
     const pid_t propio = getpid();
     std::vector<pid_t> hallados, sus_padres;  // read before any is stopped
     DIR* d = opendir("/proc");
     if (!d) return 0;
     while (dirent* e = readdir(d)) {
         char* fin = nullptr;
-        long pid = std::strtol(e->d_name, &fin, 10);
-        if (!fin || *fin || pid <= 0 || pid == propio) continue;
-        const std::string base = std::string("/proc/") + e->d_name;
-        struct stat st {};
-        if (stat(base.c_str(), &st) != 0 || st.st_uid != getuid()) continue;
-        const std::string crudo = leer(base + "/cmdline");
-        std::vector<std::string> argv;
-        for (std::size_t i = 0; i < crudo.size();) {
-            std::size_t f = crudo.find('\0', i);
-            if (f == std::string::npos) f = crudo.size();
-            argv.push_back(crudo.substr(i, f - i));
-            i = f + 1;
-        }
+        long numero = std::strtol(e->d_name, &fin, 10);
+        if (!fin || *fin || numero <= 0 || numero == propio) continue;
+        const auto pid = static_cast<pid_t>(numero);
+        if (!procesos::del_usuario(pid)) continue;
+        const auto argv = procesos::argumentos(pid);
         if (argv.empty()) continue;
-        std::error_code ec;
-        std::string exe = fs::read_symlink(base + "/exe", ec).filename().string();
-        if (ec) exe = fs::path(argv[0]).filename().string();
-        if (const auto borrado = exe.find(" (deleted)"); borrado != std::string::npos)
-            exe.erase(borrado);
+        std::string exe = procesos::ejecutable(pid).filename().string();
+        if (exe.empty()) exe = fs::path(argv[0]).filename().string();
         bool servicio = false;
         for (std::size_t i = 1; i < argv.size(); ++i)
             servicio = servicio || argv[i] == "--servicio";
-        if (exe == MOTOR() || (exe == nombre_principal && servicio)) {
-            hallados.push_back(static_cast<pid_t>(pid));
-            sus_padres.push_back(padre_de(static_cast<pid_t>(pid)));
-        }
+        if (!(exe == MOTOR() || (exe == nombre_principal && servicio))) continue;
+        // Another installation's engine (a portable copy, a test's) is none of ours.
+        if (!procesos::misma_carpeta(procesos::datos(pid), datos)) continue;
+        hallados.push_back(pid);
+        sus_padres.push_back(padre_de(pid));
     }
     closedir(d);
     // A child of an engine with the same command line is one of its passes (see

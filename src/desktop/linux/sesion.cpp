@@ -1,7 +1,9 @@
 #include "desktop/linux/sesion.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace sesion {
@@ -36,8 +38,37 @@ std::optional<Tipo> de_nombre(const std::string& n) {
 }  // namespace
 
 Entorno leer_entorno() {
-    return {variable("XDG_CURRENT_DESKTOP"), variable("DESKTOP_SESSION"),
-            variable("WAYLAND_DISPLAY"), variable("SWAYSOCK"), variable("DISPLAY")};
+    return {variable("XDG_CURRENT_DESKTOP"),
+            variable("DESKTOP_SESSION"),
+            variable("WAYLAND_DISPLAY"),
+            variable("SWAYSOCK"),
+            variable("DISPLAY"),
+            variable("DBUS_SESSION_BUS_ADDRESS"),
+            variable("XDG_RUNTIME_DIR")};
+}
+
+Entorno de_environ(const std::string& crudo) {
+    Entorno e;
+    const std::pair<const char*, std::optional<std::string>*> campos[] = {
+        {"XDG_CURRENT_DESKTOP", &e.xdg_current_desktop},
+        {"DESKTOP_SESSION", &e.desktop_session},
+        {"WAYLAND_DISPLAY", &e.wayland_display},
+        {"SWAYSOCK", &e.swaysock},
+        {"DISPLAY", &e.display},
+        {"DBUS_SESSION_BUS_ADDRESS", &e.bus},
+        {"XDG_RUNTIME_DIR", &e.runtime}};
+    for (std::size_t i = 0; i < crudo.size();) {
+        std::size_t fin = crudo.find('\0', i);
+        if (fin == std::string::npos) fin = crudo.size();
+        const std::string par = crudo.substr(i, fin - i);
+        i = fin + 1;
+        const auto igual = par.find('=');
+        if (igual == std::string::npos || igual + 1 == par.size()) continue;
+        for (auto& [nombre, campo] : campos)
+            if (par.compare(0, igual, nombre) == 0 && std::strlen(nombre) == igual)
+                *campo = par.substr(igual + 1);
+    }
+    return e;
 }
 
 Tipo elegir(const Entorno& e) {

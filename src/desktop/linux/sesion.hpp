@@ -23,10 +23,16 @@ struct Entorno {
     std::optional<std::string> wayland_display;      // WAYLAND_DISPLAY
     std::optional<std::string> swaysock;             // SWAYSOCK
     std::optional<std::string> display;              // DISPLAY
+    std::optional<std::string> bus = {};             // DBUS_SESSION_BUS_ADDRESS
+    std::optional<std::string> runtime = {};         // XDG_RUNTIME_DIR
 };
 
 // The process's own environment.
 Entorno leer_entorno();
+
+// The same variables from another process's environment ("NAME=value" texts separated by NUL, as
+// /proc/<pid>/environ holds them); empty values count as unset.
+Entorno de_environ(const std::string& crudo);
 
 // Pure: XDG_CURRENT_DESKTOP first (a colon-separated list, any case), then DESKTOP_SESSION, then
 // SWAYSOCK; a plain X11 session (DISPLAY without WAYLAND_DISPLAY) falls back to feh.

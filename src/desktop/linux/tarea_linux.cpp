@@ -58,8 +58,10 @@ Resultado de(const proceso::Resultado& r) {
     return {r.estado, r.salida, r.error};
 }
 
+// Also the link that enabling left: without a user bus (ssh, su) nothing else takes it away.
 void quitar_archivos() {
     std::error_code ec;
+    fs::remove(carpeta() / "timers.target.wants" / unidades::TEMPORIZADOR, ec);
     fs::remove(carpeta() / unidades::TEMPORIZADOR, ec);
     fs::remove(carpeta() / unidades::SERVICIO, ec);
     fs::remove(entrada_de_sesion(), ec);

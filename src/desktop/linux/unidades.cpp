@@ -44,7 +44,12 @@ std::string texto_de(const fs::path& p) {
 
 namespace {
 
+// Units written before the shell form ran such paths through env, which read a path holding "="
+// as a variable assignment; they are still read back.
 constexpr const char* ENV = "/usr/bin/env";
+constexpr const char* SH = "/bin/sh";
+// `exec "$0" "$@"`, as a unit's quoted word ("$" doubled).
+constexpr const char* EXEC_SH = "\"exec \\\"$$0\\\" \\\"$$@\\\"\"";
 
 // The words of a unit's command line, unquoted and unescaped; "$$" is left to the caller since it
 // means "$" in arguments only.
@@ -86,7 +91,9 @@ std::string exec_de(const fs::path& programa) {
         for (char c : texto) r += c == '%' ? std::string("%%") : std::string(1, c);
         return r + "\"";
     }
-    r = std::string(ENV) + " \"";
+    // The path as an argument of the shell, which runs it with the arguments that follow: an
+    // argument may hold any character, and nothing reads it as an option or an assignment.
+    r = std::string(SH) + " -c " + EXEC_SH + " \"";
     for (char c : texto) {
         if (c == '\\' || c == '"')
             r += '\\', r += c;
@@ -105,15 +112,25 @@ std::optional<std::string> programa_de_exec(const std::string& valor) {
     if (inicio == std::string::npos) return std::nullopt;
     auto fin = v.find_first_not_of("-@:+!", inicio);
     v = fin == std::string::npos ? "" : v.substr(fin);
-    const auto w = palabras(v);
+    const auto w = argumentos_de_exec(v);
     if (w.empty()) return std::nullopt;
-    if (w[0] != ENV || w.size() < 2) return w[0];
-    std::string r;
-    for (std::size_t i = 0; i < w[1].size(); ++i) {
-        r += w[1][i];
-        if (w[1][i] == '$' && i + 1 < w[1].size() && w[1][i + 1] == '$') ++i;
+    if (w[0] == SH && w.size() >= 4 && w[1] == "-c") return w[3];
+    if (w[0] == ENV && w.size() >= 2) return w[1];
+    return w[0];
+}
+
+std::vector<std::string> argumentos_de_exec(const std::string& valor) {
+    auto w = palabras(valor);
+    // "$$" stands for "$" in arguments.
+    for (std::size_t n = 1; n < w.size(); ++n) {
+        std::string r;
+        for (std::size_t i = 0; i < w[n].size(); ++i) {
+            r += w[n][i];
+            if (w[n][i] == '$' && i + 1 < w[n].size() && w[n][i + 1] == '$') ++i;
+        }
+        w[n] = r;
     }
-    return r;
+    return w;
 }
 
 std::string servicio(const fs::path& programa) {

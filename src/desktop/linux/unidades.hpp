@@ -16,16 +16,21 @@ namespace fs = std::filesystem;
 inline constexpr const char* SERVICIO = "fondalia.service";
 inline constexpr const char* TEMPORIZADOR = "fondalia.timer";
 
-// The start of an ExecStart value that runs `programa`: its path in double quotes with "%"
-// doubled (specifiers). systemd refuses an executable path holding an apostrophe, a double quote or
-// a backslash; such a path is handed to /usr/bin/env as an argument instead, where quotes and
-// backslashes are escaped and "$" doubled. Raises std::invalid_argument for a path with a line
-// break or another control character, which no unit line can carry.
+// The start of an ExecStart value that runs `programa` with the words that follow it: its path in
+// double quotes with "%" doubled (specifiers). systemd refuses an executable path holding an
+// apostrophe, a double quote or a backslash, however escaped; such a path is handed as an argument
+// to `/bin/sh -c 'exec "$0" "$@"'` instead, with quotes and backslashes escaped and "$" doubled.
+// Raises std::invalid_argument for a path with a line break or another control character, which
+// no unit line can carry.
 std::string exec_de(const fs::path& programa);
 
 // The program that an ExecStart value runs: the inverse of exec_de (quoted or plain words, C-style
 // escapes, "%%" and, in arguments, "$$"); nothing for an empty value.
 std::optional<std::string> programa_de_exec(const std::string& valor);
+
+// The words that systemd runs for an ExecStart value without prefixes: unquoted, unescaped, "%%"
+// as "%" and, in arguments, "$$" as "$".
+std::vector<std::string> argumentos_de_exec(const std::string& valor);
 
 // The oneshot service that runs one pass: `programa --una-vez`, stopped after 10 minutes.
 std::string servicio(const fs::path& programa);

@@ -1,14 +1,14 @@
-// Typeface sets on Linux: Debian font files that look like the Windows ones and cover the same
-// scripts (Latin, Cyrillic and Greek except the slab set; Noto CJK for the CJK sets).
+// Typeface sets on Linux: faces that look like the Windows ones and cover the same scripts (Latin,
+// Cyrillic and Greek except the slab set; Noto CJK for the CJK sets). Each is Debian's file where
+// it lies, else found through fontconfig (see caras_linux.hpp).
 #include "rendering/generar_fondos.hpp"
+#include "rendering/linux/caras_linux.hpp"
 
 namespace generar_fondos {
 
 namespace {
 
-ArchivoFuente f(const char* ruta, int cara) {
-    return {ruta, cara};
-}
+using caras_linux::Cara;
 
 constexpr const char* OPEN = "/usr/share/fonts/truetype/open-sans/";
 constexpr const char* NOTO = "/usr/share/fonts/truetype/noto/";
@@ -17,13 +17,31 @@ constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* CJK_R = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr const char* CJK_B = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
 
-ArchivoFuente en(const char* carpeta, const char* archivo) {
-    return {std::filesystem::path(carpeta) / archivo, 0};
+// fontconfig's weights and widths.
+constexpr int LIGERA = 50, NORMAL = 80, MEDIA = 100, SEMINEGRA = 180, NEGRA = 200, GRUESA = 210;
+constexpr int EXTRA_ESTRECHA = 63, ESTRECHA = 75, SEMI_ESTRECHA = 87, ANCHA = 100;
+
+Cara en(const char* carpeta, const char* archivo, const char* familia, int peso, int ancho = ANCHA,
+        bool cursiva = false) {
+    return {std::filesystem::path(carpeta) / archivo, 0, familia, peso, ancho, cursiva};
+}
+
+Juego juego(const std::string& nombre, const Cara& n, const Cara& a, const Cara& p, const Cara& s) {
+    return {caras_linux::hallar(n, nombre), caras_linux::hallar(a, nombre),
+            caras_linux::hallar(p, nombre), caras_linux::hallar(s, nombre)};
 }
 
 // Faces of the Noto CJK collections: 0 Japanese, 1 Korean, 2 Simplified Chinese.
-Juego cjk(int cara) {
-    return {f(CJK_R, cara), f(CJK_R, cara), f(CJK_R, cara), f(CJK_B, cara)};
+Juego cjk(const std::string& nombre, int indice, const char* familia) {
+    const Cara r{CJK_R, indice, familia, NORMAL, ANCHA, false};
+    const Cara b{CJK_B, indice, familia, NEGRA, ANCHA, false};
+    return juego(nombre, r, r, r, b);
+}
+
+imagen::Respaldo respaldo(const Cara& r, const Cara& b) {
+    const ArchivoFuente fr = caras_linux::hallar(r, "respaldo");
+    const ArchivoFuente fb = caras_linux::hallar(b, "respaldo");
+    return {fr.ruta, fr.cara, fb.ruta, fb.cara};
 }
 
 }  // namespace
@@ -31,25 +49,33 @@ Juego cjk(int cara) {
 const std::vector<JuegoNombrado>& JUEGOS() {
     static const std::vector<JuegoNombrado> j = {
         // Segoe UI Light / Georgia Italic / Segoe UI / Semibold: humanist sans + serif italic.
-        {"segoe",
-         {en(OPEN, "OpenSans-Light.ttf"), en(NOTO, "NotoSerif-Italic.ttf"),
-          en(OPEN, "OpenSans-Regular.ttf"), en(OPEN, "OpenSans-Semibold.ttf")}},
+        {"segoe", juego("segoe", en(OPEN, "OpenSans-Light.ttf", "Open Sans", LIGERA),
+                        en(NOTO, "NotoSerif-Italic.ttf", "Noto Serif", NORMAL, ANCHA, true),
+                        en(OPEN, "OpenSans-Regular.ttf", "Open Sans", NORMAL),
+                        en(OPEN, "OpenSans-Semibold.ttf", "Open Sans", SEMINEGRA))},
         // Impact / Franklin Gothic: condensed heavy display faces.
         {"titular",
-         {en(NOTO, "NotoSans-ExtraCondensedBlack.ttf"),
-          en(NOTO, "NotoSans-SemiCondensedMediumItalic.ttf"),
-          en(NOTO, "NotoSans-CondensedMedium.ttf"), en(NOTO, "NotoSans-ExtraCondensedBlack.ttf")}},
+         juego("titular",
+               en(NOTO, "NotoSans-ExtraCondensedBlack.ttf", "Noto Sans", GRUESA, EXTRA_ESTRECHA),
+               en(NOTO, "NotoSans-SemiCondensedMediumItalic.ttf", "Noto Sans", MEDIA, SEMI_ESTRECHA,
+                  true),
+               en(NOTO, "NotoSans-CondensedMedium.ttf", "Noto Sans", MEDIA, ESTRECHA),
+               en(NOTO, "NotoSans-ExtraCondensedBlack.ttf", "Noto Sans", GRUESA, EXTRA_ESTRECHA))},
         // Rockwell: slab serif (its italic by the slab-like DejaVu Serif Italic).
         {"editorial",
-         {en(SLAB, "RobotoSlab-Regular.otf"), en(DEJAVU, "DejaVuSerif-Italic.ttf"),
-          en(SLAB, "RobotoSlab-Regular.otf"), en(SLAB, "RobotoSlab-Bold.otf")}},
+         juego("editorial", en(SLAB, "RobotoSlab-Regular.otf", "Roboto Slab", NORMAL),
+               en(DEJAVU, "DejaVuSerif-Italic.ttf", "DejaVu Serif", NORMAL, ANCHA, true),
+               en(SLAB, "RobotoSlab-Regular.otf", "Roboto Slab", NORMAL),
+               en(SLAB, "RobotoSlab-Bold.otf", "Roboto Slab", NEGRA))},
     };
     return j;
 }
 
 const std::vector<JuegoNombrado>& POR_ESCRITURA() {
     static const std::vector<JuegoNombrado> j = {
-        {"japones", cjk(0)}, {"chino", cjk(2)}, {"coreano", cjk(1)}};
+        {"japones", cjk("japones", 0, "Noto Sans CJK JP")},
+        {"chino", cjk("chino", 2, "Noto Sans CJK SC")},
+        {"coreano", cjk("coreano", 1, "Noto Sans CJK KR")}};
     return j;
 }
 
@@ -57,9 +83,12 @@ const std::vector<imagen::Respaldo>& RESPALDOS() {
     // Noto CJK (every face holds kana, Hangul and Han; the Japanese one is taken), then wide
     // general faces for other alphabets and symbols; each with its bold face for bold text.
     static const std::vector<imagen::Respaldo> r = {
-        {CJK_R, 0, CJK_B, 0},
-        {en(NOTO, "NotoSans-Regular.ttf").ruta, 0, en(NOTO, "NotoSans-Bold.ttf").ruta, 0},
-        {en(DEJAVU, "DejaVuSans.ttf").ruta, 0, en(DEJAVU, "DejaVuSans-Bold.ttf").ruta, 0}};
+        respaldo({CJK_R, 0, "Noto Sans CJK JP", NORMAL, ANCHA, false},
+                 {CJK_B, 0, "Noto Sans CJK JP", NEGRA, ANCHA, false}),
+        respaldo(en(NOTO, "NotoSans-Regular.ttf", "Noto Sans", NORMAL),
+                 en(NOTO, "NotoSans-Bold.ttf", "Noto Sans", NEGRA)),
+        respaldo(en(DEJAVU, "DejaVuSans.ttf", "DejaVu Sans", NORMAL),
+                 en(DEJAVU, "DejaVuSans-Bold.ttf", "DejaVu Sans", NEGRA))};
     return r;
 }
 
