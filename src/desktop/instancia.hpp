@@ -16,9 +16,13 @@ inline constexpr const char* NOMBRE = "Fondalia_unica";
 // The window's title in every language.
 inline constexpr const char* TITULO = "Fondalia";
 
-// Takes the lock for the rest of this process's life. False when another window holds it. A
-// failure for any other reason (no runtime folder, no rights) answers true: the window opens.
-bool reservar();
+// What a start finds: the lock is now its own for the rest of the process's life, another
+// window holds it, or there is no folder of this user's own to hold it in (Linux: the runtime
+// folder, the private /tmp folder and the data folder all belong to someone else or are open to
+// others), so no lock can keep a second window from writing the same files.
+enum class Reserva { propia, de_otra, sin_carpeta };
+
+Reserva reservar();
 
 // Brings the window that holds the lock to the front. Windows: the top-level window titled
 // `titulo`, restored, shown and made the foreground window. Linux: asks it over its socket.

@@ -76,6 +76,10 @@ Config cargar_config() {
         registro::registrar("config.json no se pudo leer (" + motivo +
                             "); uso los valores por defecto (el archivo queda como esta)");
     if (!cfg.is_object()) cfg = Config::object();
+    // A file written by hand (as the README shows) may be readable by others: one that holds a
+    // key or a token is restricted to its owner, as the window's save leaves it.
+    if (!vacio(cfg, "api_key") || !vacio(cfg, "spotify_refresh"))
+        archivos::solo_dueno(rutas::CONFIG());
 
     if (vacio(cfg, "api_key")) cfg["api_key"] = claves::LASTFM;
     por_defecto(cfg, "usuario", "");

@@ -102,8 +102,8 @@ int main(const std::vector<std::string>& argumentos) {
         return ejecutar(pedido->orden);
     } catch (const std::exception& e) {
         const std::string t = traza(e);
-        registro::registrar("error inesperado:\n" + t);
-        std::cerr << t << '\n';
+        registro::registrar_lineas({"error inesperado:", t});
+        std::cerr << registro::visible(registro::sin_secretos(t)) << '\n';
         return 1;
     }
 }

@@ -47,6 +47,7 @@ std::vector<Archivo> jpgs_de(const fs::path& carpeta) {
 }  // namespace
 
 void podar(const fs::path& carpeta, double limite_mb, const std::optional<fs::path>& salvo) {
+    archivos::quitar_temporales_viejos(carpeta);
     try {
         const double presupuesto = limite_mb * 1024 * 1024;
         std::vector<Archivo> archivos = jpgs_de(carpeta);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -44,6 +45,27 @@ fs::path temporal_para(const fs::path& destino) {
     fs::path t = destino;
     t += sufijo;
     return t;
+}
+
+int quitar_temporales_viejos(const fs::path& carpeta, std::chrono::seconds edad) {
+    // The suffix of `temporal_para`: process id, counter, eight hex digits, ".tmp".
+    static const std::regex nuestro(R"(.+\.-?[0-9]+\.[0-9]+\.[0-9a-f]{8}\.tmp)");
+    int quitados = 0;
+    try {
+        std::error_code ec;
+        const auto ahora = fs::file_time_type::clock::now();
+        for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+            std::error_code e;
+            if (!it->is_regular_file(e) || e) continue;
+            if (!std::regex_match(texto_de(it->path().filename()), nuestro)) continue;
+            const auto cuando = fs::last_write_time(it->path(), e);
+            if (e || ahora - cuando <= edad) continue;
+            if (fs::remove(it->path(), e) && !e) ++quitados;
+        }
+    } catch (...) {
+        // Cleaning up is never a reason to fail.
+    }
+    return quitados;
 }
 
 void colocar(const fs::path& temporal, const fs::path& destino) {

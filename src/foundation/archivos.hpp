@@ -6,6 +6,7 @@
 // folder holds tokens and listening history.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,15 @@ void escribir(const fs::path& destino, std::string_view bytes);
 // A temporary name beside `destino` that no other process or thread uses: the destination's
 // name, the process id, a counter, a random part and ".tmp". The file is not created.
 fs::path temporal_para(const fs::path& destino);
+
+// How long a temporary of ours may live: the longest a pass runs (the scheduler stops it at ten
+// minutes). One older than that was left by a process that was killed while writing.
+inline constexpr std::chrono::minutes VIDA_DE_UN_TEMPORAL{10};
+
+// Removes from `carpeta` (not below it) the temporaries that `temporal_para` names and that
+// were last written more than `edad` ago. Never raises; returns how many went.
+int quitar_temporales_viejos(const fs::path& carpeta,
+                             std::chrono::seconds edad = VIDA_DE_UN_TEMPORAL);
 
 // Puts `temporal` (written by the caller, e.g. an image encoder) in place of `destino` with one
 // rename; on failure the temporary is removed and std::runtime_error raised.

@@ -11,6 +11,7 @@
 #include "foundation/json_archivo.hpp"
 #include "foundation/reloj.hpp"
 #include "listening/lastfm_interno.hpp"
+#include "listening/spotify_escucha_plataforma.hpp"
 #include "listening/spotify_red.hpp"
 
 namespace spotify {
@@ -64,6 +65,8 @@ std::string _acceso(const Config& cfg) {
     auto guardado = ajuste(cfg, "spotify_refresh");
     auto client_id = ajuste(cfg, "spotify_client_id");
     if (!guardado || !client_id) throw std::runtime_error("Todavia no entraste con Spotify.");
+    // From here on this process holds the token in the clear.
+    toma::sin_volcados_de_memoria();
     // Renewed without the lock: two threads may both renew, and the later renewal is kept.
     json r;
     try {

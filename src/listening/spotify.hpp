@@ -48,9 +48,14 @@ std::string rango(std::string_view periodo);
 std::string verificador();
 std::string desafio(const std::string& verificador);
 
-// The authorization page with its query in the order Spotify documents, no `state`.
+// The `state` of one sign-in: 32 secure random bytes in URL-safe Base64 without padding (43
+// characters). The listener takes only the redirect that carries it back.
+std::string estado_nuevo();
+
+// The authorization page: client_id, response_type, redirect_uri, code_challenge_method,
+// code_challenge, scope, then state.
 std::string direccion_autorizacion(const std::string& client_id, const std::string& desafio,
-                                   int puerto = PUERTO);
+                                   const std::string& estado, int puerto = PUERTO);
 
 // How the sign-in meets the outside world; the defaults are the product's.
 struct OpcionesEntrada {

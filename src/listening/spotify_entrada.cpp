@@ -6,6 +6,7 @@
 #include "foundation/resumenes.hpp"
 #include "listening/spotify.hpp"
 #include "listening/spotify_escucha.hpp"
+#include "listening/spotify_escucha_plataforma.hpp"
 #include "listening/spotify_red.hpp"
 #include "net/http.hpp"
 #include "net/servicios.hpp"
@@ -31,14 +32,28 @@ std::string redireccion(int puerto) {
     return "http://127.0.0.1:" + std::to_string(puerto) + "/callback";
 }
 
-std::string verificador() {
+namespace {
+
+// `n` bytes of the system's secure random source in URL-safe Base64 without padding.
+std::string azar_url(std::size_t n) {
     unsigned char azar[64];
     try {
-        resumenes::azar_seguro(azar, sizeof azar);
+        if (n > sizeof azar) throw std::runtime_error("");
+        resumenes::azar_seguro(azar, n);
     } catch (const std::runtime_error&) {
         throw std::runtime_error("No hay azar seguro para entrar con Spotify.");
     }
-    return base64_url(azar, sizeof azar);
+    return base64_url(azar, n);
+}
+
+}  // namespace
+
+std::string verificador() {
+    return azar_url(64);
+}
+
+std::string estado_nuevo() {
+    return azar_url(32);
 }
 
 std::string desafio(const std::string& verificador) {
@@ -47,14 +62,15 @@ std::string desafio(const std::string& verificador) {
 }
 
 std::string direccion_autorizacion(const std::string& client_id, const std::string& desafio,
-                                   int puerto) {
+                                   const std::string& estado, int puerto) {
     return servicios::base("spotify_cuentas") + "/authorize?" +
            http::codificar_formulario({{"client_id", client_id},
                                        {"response_type", "code"},
                                        {"redirect_uri", redireccion(puerto)},
                                        {"code_challenge_method", "S256"},
                                        {"code_challenge", desafio},
-                                       {"scope", PERMISOS}});
+                                       {"scope", PERMISOS},
+                                       {"state", estado}});
 }
 
 std::string entrar(const std::string& client_id) {
@@ -62,13 +78,18 @@ std::string entrar(const std::string& client_id) {
 }
 
 std::string entrar(const std::string& client_id, const OpcionesEntrada& op) {
+    // The code, and then the tokens, are in the clear in this process from here on.
+    toma::sin_volcados_de_memoria();
     const std::string v = verificador();
+    // Only the redirect that carries this back counts: a code that another local program slips
+    // into the listener is not taken for the user's.
+    const std::string estado = estado_nuevo();
     std::optional<std::string> codigo;
     {
         // A port in use fails here, before the browser opens.
-        Escucha escucha(op.puerto);
+        Escucha escucha(op.puerto, estado);
         auto abrir = op.abrir_navegador ? op.abrir_navegador : navegador::abrir;
-        abrir(direccion_autorizacion(client_id, desafio(v), op.puerto));
+        abrir(direccion_autorizacion(client_id, desafio(v), estado, op.puerto));
         auto hasta = std::chrono::steady_clock::now() + op.espera;
         while (!(codigo = escucha.codigo()) && std::chrono::steady_clock::now() < hasta)
             std::this_thread::sleep_for(op.intervalo);

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "foundation/registro.hpp"
 #include "foundation/texto.hpp"
 #include "rendering/collage_disposicion.hpp"
 #include "rendering/generar_fondos.hpp"
@@ -49,12 +50,14 @@ Imagen _fondo_desde(const std::vector<Imagen>& imagenes, double oscuridad) {
 
 namespace {
 
-Imagen tesela(const ItemCollage& item, int lado) {
+Imagen tesela(const ItemCollage& item, int lado, int& fallidas) {
     try {
         return _cuadrada(imagen::leer(_bajar(item.arte)), lado);
     } catch (const std::exception& e) {
         std::printf("   (no pude bajar %s: %s)\n",
-                    item.artista.empty() ? "?" : item.artista.c_str(), e.what());
+                    item.artista.empty() ? "?" : registro::visible(item.artista).c_str(),
+                    registro::visible(registro::sin_secretos(e.what())).c_str());
+        ++fallidas;
         return imagen::nueva(lado, lado, Modo::RGB, imagen::rgb(30, 30, 34));
     }
 }
@@ -68,7 +71,7 @@ Imagen collage(const std::vector<ItemCollage>& items, const std::optional<std::s
 }
 
 Imagen collage(const std::vector<ItemCollage>& todos, const Grilla& g,
-               const std::optional<std::string>& titulo, bool con_nombre) {
+               const std::optional<std::string>& titulo, bool con_nombre, int* placeholders) {
     if (g.usadas < 1 || g.usadas > g.columnas * g.filas ||
         static_cast<std::size_t>(g.usadas) > todos.size())
         throw std::invalid_argument("collage: menos imagenes que teselas");
@@ -81,7 +84,9 @@ Imagen collage(const std::vector<ItemCollage>& todos, const Grilla& g,
     const int s = std::max(1, d.lado);
 
     std::vector<Imagen> teselas;
-    for (const ItemCollage& it : items) teselas.push_back(tesela(it, s));
+    int fallidas = 0;
+    for (const ItemCollage& it : items) teselas.push_back(tesela(it, s, fallidas));
+    if (placeholders) *placeholders = fallidas;
     Imagen fondo = _fondo_desde(teselas, OSCURIDAD_COLLAGE);
 
     // Shadows first, so that they lie under the tiles.

@@ -25,9 +25,10 @@ imagen::Imagen collage(const std::vector<ItemCollage>& items,
                        const std::optional<std::string>& titulo, bool con_nombre = false);
 // The same in a grid the caller has already chosen (and whose tile count its title tells): the
 // first `grilla.usadas` items are drawn in exactly that shape. Raises std::invalid_argument when
-// there are fewer items than tiles.
+// there are fewer items than tiles. `placeholders`, when given, gets the number of grey tiles.
 imagen::Imagen collage(const std::vector<ItemCollage>& items, const Grilla& grilla,
-                       const std::optional<std::string>& titulo, bool con_nombre = false);
+                       const std::optional<std::string>& titulo, bool con_nombre = false,
+                       int* placeholders = nullptr);
 
 // The centred square of an image, resized to lado x lado (RGB).
 imagen::Imagen _cuadrada(const imagen::Imagen& img, int lado);

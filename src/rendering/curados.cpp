@@ -39,6 +39,8 @@ std::string leer_todo(const fs::path& archivo) {
 }  // namespace
 
 void guardar_entero(const imagen::Imagen& fondo, const fs::path& destino) {
+    // What a pass killed while writing here left behind (up to 1.6 MB each) goes first.
+    archivos::quitar_temporales_viejos(destino.parent_path());
     const fs::path tmp = archivos::temporal_para(destino);
     try {
         guardar(fondo, tmp);

@@ -71,6 +71,8 @@ struct Pedido {
     int cantidad;
     bool con_titulo;
     const Avisar& avisar;
+    // Set when a picture could not be had (a grey tile stands in its place).
+    bool* incompleto;
 
     std::optional<std::string> titulo(int n) const {
         if (!con_titulo) return std::nullopt;
@@ -83,7 +85,10 @@ std::optional<Imagen> de_collage(const Pedido& p, std::vector<ItemCollage> items
     // One grid for the cut, the title and the drawing: the title counts the tiles drawn.
     const Grilla g = _grilla_simetrica(static_cast<int>(items.size()));
     items.resize(static_cast<std::size_t>(g.usadas));
-    return collage(items, g, p.titulo(g.usadas), con_nombre);
+    int grises = 0;
+    Imagen img = collage(items, g, p.titulo(g.usadas), con_nombre, &grises);
+    if (grises > 0) *p.incompleto = true;
+    return img;
 }
 
 std::optional<Imagen> de_horarios(const Pedido& p) {
@@ -160,13 +165,26 @@ std::optional<std::filesystem::path> generar(const Config& cfg, const std::strin
         vigente(destino))
         return destino;
 
-    const Pedido p{cfg, tipo, periodo, idioma, cantidad, titulos, avisar};
+    bool incompleto = false;
+    const Pedido p{cfg, tipo, periodo, idioma, cantidad, titulos, avisar, &incompleto};
     const auto img = renderizar(p);
     if (!img) return std::nullopt;
     // Made from what arrived before the pass ran out of time, it could lack data (tags, photos
     // that were cut off): it is not kept, and the item fails like any other.
     if (http::plazo_vencido()) throw http::PlazoVencido();
-    return _guardar(*img, nombre);
+    const auto ruta = _guardar(*img, nombre);
+    // With grey tiles in place of pictures that did not download, it serves for now but is not
+    // the finished wallpaper: dated as already stale, the next time the item comes up it is made
+    // again (and its pictures asked for again).
+    if (incompleto) {
+        std::error_code e;
+        std::filesystem::last_write_time(ruta,
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::hours(HORAS_VIGENCIA) -
+                                             std::chrono::minutes(1),
+                                         e);
+    }
+    return ruta;
 }
 
 std::optional<std::filesystem::path> generar(const Config& cfg, const std::string& tipo,

@@ -213,4 +213,23 @@ TEST(Predeterminados, FiftySevenKeysInCharacterCodeOrder) {
     EXPECT_EQ(std::count(lista.begin(), lista.end(), "discos|3month|1"), 0);
 }
 
+// A config.json written by hand, readable by others: a pass restricts one that holds a key or a
+// token to its owner, and leaves one without secrets as the user made it.
+TEST_F(Configuracion, AFileWithAKeyOrATokenIsMadeTheOwnersAlone) {
+    const std::pair<const char*, mode_t> casos[] = {
+        {R"({"usuario": "ana", "api_key": " 0123-mi-clave"})", 0600},
+        {R"({"servicio": "spotify", "spotify_refresh": "AQx"})", 0600},
+        {R"({"usuario": "ana"})", 0644},
+        {R"({"usuario": "ana", "api_key": ""})", 0644},
+    };
+    for (const auto& [texto, modo] : casos) {
+        prueba::escribir(rutas::CONFIG(), texto);
+        ::chmod(rutas::CONFIG().c_str(), 0644);
+        cargar_config();
+        struct stat st {};
+        ASSERT_EQ(::stat(rutas::CONFIG().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, modo) << texto;
+    }
+}
+
 }  // namespace

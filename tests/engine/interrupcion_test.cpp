@@ -381,4 +381,18 @@ TEST_F(Poda, SinNadaQueBorrarNoAnotaYUnaCarpetaQueNoExisteNoFalla) {
     EXPECT_TRUE(log().empty());
 }
 
+// A pass killed while writing a wallpaper leaves its private temporary (up to 1.6 MB) beside
+// the pictures: pruning takes ours once older than a pass may live, and nothing else.
+TEST_F(Poda, LosTemporalesViejosDeUnaPasadaMuertaSeVan) {
+    const fs::path muerto = archivo("Tema - Disco.jpg.4242.0.0badc0de.tmp", 1, 11 * 60);
+    const fs::path en_curso = archivo("Otro.jpg.4243.3.12345678.tmp", 1, 60);
+    const fs::path ajeno = archivo("notas.tmp", 1, 100000);
+    const fs::path casi = archivo("x.jpg.12.1.0badc0dX.tmp", 1, 100000);
+    now_playing::podar(rutas::AHORA(), 500);
+    EXPECT_FALSE(fs::exists(muerto));
+    EXPECT_TRUE(fs::exists(en_curso)) << "a pass may still be writing it";
+    EXPECT_TRUE(fs::exists(ajeno)) << "not a temporary of ours";
+    EXPECT_TRUE(fs::exists(casi)) << "not a temporary of ours";
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -34,9 +36,20 @@ TEST(SinSecretos, MasksEveryKeyAndNothingElse) {
          "GET /2.0/?api_key=(oculta)&user=x"},
         {"api_key=ab y api_key=cd", "api_key=(oculta) y api_key=(oculta)"},
         {"api_key=", "api_key="},
-        {"api_key=zz", "api_key=zz"},
-        {"api_key=12zz", "api_key=(oculta)zz"},
-        {"apikey=1234", "apikey=1234"},
+        // Whatever its characters: a key pasted with a blank, a typo, or no key at all.
+        {"api_key=zz", "api_key=(oculta)"},
+        {"api_key=12zz&x=1", "api_key=(oculta)&x=1"},
+        {"GET /2.0/?api_key=+0123456789abcdef&user=x", "GET /2.0/?api_key=(oculta)&user=x"},
+        {"?api_key=%200123abc&", "?api_key=(oculta)&"},
+        {"?API_KEY=KEY-abc.def~1 y", "?API_KEY=(oculta) y"},
+        {"method=auth.getSession&api_sig=9f&sk=d580d57f",
+         "method=auth.getSession&api_sig=(oculta)&sk=(oculta)"},
+        {"?password=p%40ss&token=t0k&client_secret=s",
+         "?password=(oculta)&token=(oculta)&client_secret=(oculta)"},
+        {"code_verifier=abc-_~", "code_verifier=(oculta)"},
+        {R"x({"api_key": " 0123-KEY", "spotify_refresh": "AQ\"x"})x",
+         R"x({"api_key": "(oculta)", "spotify_refresh": "(oculta)"})x"},
+        {"apikey=1234 task=5 desk=6", "apikey=1234 task=5 desk=6"},
         {"sin nada", "sin nada"},
         // Tokens and sign-in codes echoed by a service or carried in a request body.
         {"POST grant_type=refresh_token&refresh_token=AQD-x_9&client_id=c",
@@ -53,14 +66,45 @@ TEST(SinSecretos, MasksEveryKeyAndNothingElse) {
 
 TEST_F(Registro, OneEntryPerCallWithLocalTimeTwoBlanksAndTheMaskedMessage) {
     registrar("primera");
-    registrar("error inesperado:\nlinea 2 api_key=abc123");
+    registro::registrar_lineas({"error inesperado:", "linea 2 api_key=abc123"});
 
     const auto l = lineas(prueba::leer(rutas::LOG()));
     ASSERT_EQ(l.size(), 3u);
     const std::regex hora(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  primera)");
     EXPECT_TRUE(std::regex_match(l[0], hora)) << l[0];
     EXPECT_EQ(l[1].substr(19), "  error inesperado:");
-    EXPECT_EQ(l[2], "linea 2 api_key=(oculta)");
+    // Our own trace stays readable, under its message, where no entry begins.
+    EXPECT_EQ(l[2], std::string(21, ' ') + "linea 2 api_key=(oculta)");
+}
+
+// Text from a listening service (a title, an error page) is written with its control characters
+// as visible escapes: it can neither forge an entry, nor drive the terminal that shows standard
+// output, nor reorder the line around it.
+TEST_F(Registro, ControlCharactersFromOutsideAreShownAsEscapes) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"suena: Tema\n2026-12-16 00:00:00  rotacion -> falso.jpg",
+         "suena: Tema\\n2026-12-16 00:00:00  rotacion -> falso.jpg"},
+        {"a\r\tb\x1b[2Jc\x07\x7f", "a\\r\\tb\\x1b[2Jc\\x07\\x7f"},
+        {"gpj.\u202eexe \u2066x\u2069 \u200f \u061c",
+         "gpj.\\u202eexe \\u2066x\\u2069 \\u200f \\u061c"},
+        {"c1 \u0085 \u009b fin \u2028", "c1 \\u0085 \\u009b fin \\u2028"},
+        {"Björk – Jóga ♥ 日本 \u200b", "Björk – Jóga ♥ 日本 \u200b"},
+    };
+    for (const auto& [mensaje, esperado] : casos) {
+        fs::remove(rutas::LOG());
+        testing::internal::CaptureStdout();
+        registrar(mensaje);
+        const std::string salida = testing::internal::GetCapturedStdout();
+        const auto l = lineas(prueba::leer(rutas::LOG()));
+        ASSERT_EQ(l.size(), 1u) << mensaje;
+        EXPECT_EQ(l[0].substr(21), esperado);
+        EXPECT_EQ(salida.substr(21), esperado + "\n");
+    }
+    // A line of our own trace that carries text from outside is escaped as well.
+    fs::remove(rutas::LOG());
+    registro::registrar_lineas(
+        {"error inesperado:", "std::runtime_error: x\n2026-01-01 00:00:00  y"});
+    EXPECT_EQ(lineas(prueba::leer(rutas::LOG())).size(), 2u);
 }
 
 TEST_F(Registro, TheEntryAlsoGoesToStandardOutput) {
@@ -158,6 +202,36 @@ TEST_F(Registro, AnUnwritableLogIsIgnored) {
     fs::create_directories(rutas::LOG());  // a folder where the file should be
     EXPECT_NO_THROW(registrar("no cabe"));
     EXPECT_TRUE(fs::is_directory(rutas::LOG()));
+}
+
+}  // namespace
+
+namespace {
+
+// A disk that fills up in the middle of an entry: the process may write only `cabe` more bytes
+// to any file (RLIMIT_FSIZE), the rest of the write is refused as by a full disk.
+TEST_F(Registro, AnEntryCutShortByAFullDiskIsTakenBack) {
+    registrar("antes");
+    const auto tam = fs::file_size(rutas::LOG());
+    const pid_t h = ::fork();
+    ASSERT_GE(h, 0);
+    if (h == 0) {
+        ::freopen("/dev/null", "w", stdout);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tope{static_cast<rlim_t>(tam + 40), static_cast<rlim_t>(tam + 40)};
+        ::setrlimit(RLIMIT_FSIZE, &tope);
+        registrar("una entrada larga que el disco lleno deja a medias " + std::string(200, 'x'));
+        ::_exit(0);
+    }
+    int estado = 0;
+    ::waitpid(h, &estado, 0);
+    ASSERT_TRUE(WIFEXITED(estado));
+    EXPECT_EQ(fs::file_size(rutas::LOG()), tam) << "a fragment stayed";
+
+    registrar("despues");
+    const auto l = lineas(prueba::leer(rutas::LOG()));
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[1].substr(21), "despues");
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -132,13 +136,71 @@ TEST(SpotifyPeriodos, MapToTimeRanges) {
 
 // ---- Loopback listener ---------------------------------------------------------------------
 
-TEST(SpotifyEscucha, KeepsTheCodeAcrossALaterIconRequest) {
+// A local client holding a connection to the listener: idle, or sending the start of a request
+// one byte every `cada` (and never its end) until the listener closes it or `tope` passes.
+class ClienteLento {
+  public:
+    ClienteLento(int puerto, std::chrono::milliseconds cada, std::chrono::milliseconds tope)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(puerto));
+        conectado_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (!conectado_ || cada.count() == 0) return;
+        hilo_ = std::thread([this, cada, tope] {
+            const std::string goteo = "GET /callback?code=lento HTTP/1.1\r\nX-Relleno: aaaaaaa\r\n";
+            auto inicio = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; std::chrono::steady_clock::now() - inicio < tope; ++i) {
+                char c = goteo[i < goteo.size() ? i : goteo.size() - 11 + i % 9];
+                if (::send(fd_, &c, 1, MSG_NOSIGNAL) != 1 || cerrado_por_el_otro()) {
+                    cortado_ = std::chrono::steady_clock::now() - inicio;
+                    return;
+                }
+                std::this_thread::sleep_for(cada);
+            }
+        });
+    }
+    ~ClienteLento() {
+        if (hilo_.joinable()) hilo_.join();
+        ::close(fd_);
+    }
+    bool conectado() const { return conectado_; }
+    // How long the listener let it drip before closing it; nothing while it was never cut.
+    std::optional<std::chrono::steady_clock::duration> cortado() {
+        if (hilo_.joinable()) hilo_.join();
+        return cortado_;
+    }
+
+  private:
+    bool cerrado_por_el_otro() const {
+        char c;
+        ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    int fd_;
+    bool conectado_ = false;
+    std::thread hilo_;
+    std::optional<std::chrono::steady_clock::duration> cortado_;
+};
+
+// The state every listener below expects.
+const std::string ESTADO = "st4te-de-la-prueba";
+
+TEST(SpotifyEscucha, KeepsTheFirstCodeAndStopsListeningRightAfterIt) {
     int puerto = puerto_libre();
-    spotify::Escucha escucha(puerto);
+    spotify::Escucha escucha(puerto, ESTADO);
     httplib::Client navegador("127.0.0.1", puerto);
     EXPECT_FALSE(escucha.codigo());
 
-    auto r = navegador.Get("/callback?code=AQC-primero&code=segundo");
+    // The browser's request for a page icon before the redirect.
+    auto icono = navegador.Get("/favicon.ico");
+    ASSERT_TRUE(icono);
+    EXPECT_EQ(icono->status, 200);
+    EXPECT_THAT(icono->body, HasSubstr("<h2>No llego el permiso.</h2>"));
+
+    auto r =
+        navegador.Get(("/callback?code=AQC-primero&state=" + ESTADO + "&code=segundo").c_str());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
@@ -149,41 +211,91 @@ TEST(SpotifyEscucha, KeepsTheCodeAcrossALaterIconRequest) {
     EXPECT_THAT(r->body, HasSubstr("80px"));
     EXPECT_EQ(escucha.codigo(), "AQC-primero");
 
-    auto icono = navegador.Get("/favicon.ico");
-    ASSERT_TRUE(icono);
-    EXPECT_EQ(icono->status, 200);
-    EXPECT_THAT(icono->body, HasSubstr("<h2>No llego el permiso.</h2>"));
+    // Nobody is listening any more: a later code cannot replace it.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(
+        httplib::Client("127.0.0.1", puerto).Get(("/callback?code=otro&state=" + ESTADO).c_str()));
     EXPECT_EQ(escucha.codigo(), "AQC-primero");
     escucha.parar();
     escucha.parar();
 }
 
-TEST(SpotifyEscucha, ADenialLeavesNoCode) {
+// A denial, an empty code, a missing or foreign state, and any method but GET: no permission.
+TEST(SpotifyEscucha, WhatIsNoPermission) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"GET", "/callback?error=access_denied&state=" + ESTADO},
+        {"GET", "/callback?code=&state=" + ESTADO},
+        {"GET", "/callback?code=abc"},
+        {"GET", "/callback?code=abc&state="},
+        {"GET", "/callback?code=abc&state=" + ESTADO + "x"},
+        {"GET", "/callback?code=abc&state=%73t4te-de-la-prueba%00"},
+        {"HEAD", "/callback?code=abc&state=" + ESTADO},
+        {"POST", "/callback?code=abc&state=" + ESTADO},
+    };
     int puerto = puerto_libre();
-    spotify::Escucha escucha(puerto);
-    auto r = httplib::Client("127.0.0.1", puerto).Get("/callback?error=access_denied");
+    spotify::Escucha escucha(puerto, ESTADO);
+    for (const auto& [metodo, ruta] : casos) {
+        httplib::Client cliente("127.0.0.1", puerto);
+        auto r = metodo == "GET"    ? cliente.Get(ruta.c_str())
+                 : metodo == "HEAD" ? cliente.Head(ruta.c_str())
+                                    : cliente.Post(ruta.c_str(), "", "text/plain");
+        ASSERT_TRUE(r) << metodo << " " << ruta;
+        if (metodo == "GET") {
+            EXPECT_THAT(r->body, HasSubstr("No llego el permiso.")) << ruta;
+        } else {
+            EXPECT_EQ(r->status, 405) << metodo;
+        }
+        EXPECT_FALSE(escucha.codigo()) << metodo << " " << ruta;
+    }
+    // The state form-decoded as any parameter: the right one, percent-encoded, counts.
+    auto r = httplib::Client("127.0.0.1", puerto).Get("/x?state=st4te%2Dde-la-prueba&code=a%2Bb");
     ASSERT_TRUE(r);
-    EXPECT_THAT(r->body, HasSubstr("No llego el permiso."));
-    EXPECT_FALSE(escucha.codigo());
+    EXPECT_EQ(escucha.codigo(), "a+b");
 }
 
-// An empty code is no permission: it is not kept, so it is never exchanged.
-TEST(SpotifyEscucha, AnEmptyCodeIsNoCode) {
+// A client that drips its request is dropped at the request's deadline however it keeps
+// sending, and one that says nothing as well; stopping does not wait for either.
+TEST(SpotifyEscucha, SlowAndIdleClientsAreDroppedAtTheDeadline) {
     int puerto = puerto_libre();
-    spotify::Escucha escucha(puerto);
-    auto r = httplib::Client("127.0.0.1", puerto).Get("/callback?code=");
+    spotify::Escucha escucha(puerto, ESTADO, 600ms);
+    ClienteLento goteo(puerto, 50ms, 5s);
+    ClienteLento mudo(puerto, 0ms, 5s);
+    ASSERT_TRUE(goteo.conectado() && mudo.conectado());
+    const auto cortado = goteo.cortado();
+    ASSERT_TRUE(cortado) << "the dripping client was never dropped";
+    EXPECT_GE(*cortado, 500ms);
+    EXPECT_LT(*cortado, 1500ms);
+
+    ClienteLento otro(puerto, 50ms, 5s);
+    std::this_thread::sleep_for(100ms);
+    auto inicio = std::chrono::steady_clock::now();
+    escucha.parar();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 300ms);
+    EXPECT_TRUE(otro.cortado());
+}
+
+// More connections than the listener holds at once: the oldest go, the newest (the browser's)
+// is served.
+TEST(SpotifyEscucha, AFloodOfConnectionsDoesNotShutOutTheBrowser) {
+    int puerto = puerto_libre();
+    spotify::Escucha escucha(puerto, ESTADO);
+    std::vector<std::unique_ptr<ClienteLento>> mudos;
+    for (std::size_t i = 0; i < 3 * spotify::MAX_CONEXIONES; ++i)
+        mudos.push_back(std::make_unique<ClienteLento>(puerto, 0ms, 0ms));
+    httplib::Client navegador("127.0.0.1", puerto);
+    navegador.set_read_timeout(2, 0);
+    auto r = navegador.Get(("/callback?code=AQC&state=" + ESTADO).c_str());
     ASSERT_TRUE(r);
-    EXPECT_THAT(r->body, HasSubstr("No llego el permiso."));
-    EXPECT_FALSE(escucha.codigo());
+    EXPECT_EQ(escucha.codigo(), "AQC");
 }
 
 TEST(SpotifyEscucha, APortInUseFailsAndStoppingFreesIt) {
     int puerto = puerto_libre();
     {
-        spotify::Escucha primera(puerto);
-        EXPECT_THROW(spotify::Escucha segunda(puerto), std::runtime_error);
+        spotify::Escucha primera(puerto, ESTADO);
+        EXPECT_THROW(spotify::Escucha segunda(puerto, ESTADO), std::runtime_error);
     }
-    EXPECT_NO_THROW(spotify::Escucha otra_vez(puerto));
+    EXPECT_NO_THROW(spotify::Escucha otra_vez(puerto, ESTADO));
 }
 
 // ---- Sign-in -------------------------------------------------------------------------------
@@ -206,11 +318,13 @@ class SpotifyEntrada : public prueba::ConDatos {
     void navegador_que_pide(const std::string& pedido) {
         op.abrir_navegador = [this, pedido](const std::string& direccion) {
             autorizacion = direccion;
-            std::string vuelta = valor(consulta_de(direccion), "redirect_uri");
-            navegador = std::thread([vuelta, pedido] {
+            const auto consulta = consulta_de(direccion);
+            const std::string vuelta = valor(consulta, "redirect_uri");
+            const std::string estado = valor(consulta, "state");
+            navegador = std::thread([vuelta, estado, pedido] {
                 std::this_thread::sleep_for(50ms);
                 try {
-                    http::get(vuelta + pedido);
+                    http::get(vuelta + pedido + "&state=" + estado);
                     // The sign-in may already have closed the listener by now.
                     http::get(vuelta.substr(0, vuelta.find("/callback")) + "/favicon.ico");
                 } catch (const http::ErrorDeRed&) {
@@ -241,10 +355,11 @@ TEST_F(SpotifyEntrada, WholeSignInReturnsTheRefreshToken) {
                            .at("refresh_token")
                            .get<std::string>());
 
-    // The authorization page: its parameters in order, no state.
+    // The authorization page: its parameters in order, then a random state (32 bytes in URL-safe
+    // Base64), new at each sign-in.
     EXPECT_EQ(autorizacion.substr(0, autorizacion.find('?')), falso.base() + "/authorize");
     auto consulta = consulta_de(autorizacion);
-    ASSERT_EQ(consulta.size(), 6u);
+    ASSERT_EQ(consulta.size(), 7u);
     const std::string redireccion = "http://127.0.0.1:" + std::to_string(op.puerto) + "/callback";
     const std::vector<std::pair<std::string, std::string>> esperados = {
         {"client_id", "mi-client-id"},
@@ -252,8 +367,12 @@ TEST_F(SpotifyEntrada, WholeSignInReturnsTheRefreshToken) {
         {"redirect_uri", redireccion},
         {"code_challenge_method", "S256"},
         {"code_challenge", consulta[4].second},
-        {"scope", "user-top-read user-read-currently-playing"}};
+        {"scope", "user-top-read user-read-currently-playing"},
+        {"state", consulta[6].second}};
     EXPECT_EQ(consulta, esperados);
+    EXPECT_EQ(consulta[6].second.size(), 43u);
+    EXPECT_EQ(consulta[6].second.find_first_not_of(URL_SEGURO), std::string::npos);
+    EXPECT_NE(spotify::estado_nuevo(), spotify::estado_nuevo());
 
     // The exchange: one POST whose verifier matches the challenge sent to the browser.
     auto pedidos = pedidos_de_token();
@@ -273,7 +392,7 @@ TEST_F(SpotifyEntrada, WholeSignInReturnsTheRefreshToken) {
 TEST_F(SpotifyEntrada, TheProductListensOnPort8888) {
     EXPECT_EQ(spotify::OpcionesEntrada{}.puerto, 8888);
     EXPECT_EQ(spotify::redireccion(), "http://127.0.0.1:8888/callback");
-    EXPECT_EQ(valor(consulta_de(spotify::direccion_autorizacion("id", "x")), "redirect_uri"),
+    EXPECT_EQ(valor(consulta_de(spotify::direccion_autorizacion("id", "x", "e")), "redirect_uri"),
               "http://127.0.0.1:8888/callback");
 }
 
@@ -330,11 +449,131 @@ TEST_F(SpotifyEntrada, ABodyThatIsNotJsonFails) {
 }
 
 TEST_F(SpotifyEntrada, APortInUseFailsBeforeTheBrowserOpens) {
-    spotify::Escucha ocupado(op.puerto);
+    spotify::Escucha ocupado(op.puerto, ESTADO);
     bool abierto = false;
     op.abrir_navegador = [&](const std::string&) { abierto = true; };
     EXPECT_THROW(spotify::entrar("id", op), std::runtime_error);
     EXPECT_FALSE(abierto);
+}
+
+// ---- Hostile neighbours of the sign-in -----------------------------------------------------
+
+class SpotifyEntradaHostil : public SpotifyEntrada {
+  protected:
+    void TearDown() override {
+        lentos.clear();
+        SpotifyEntrada::TearDown();
+    }
+    // The browser's redirect with the sign-in's own `state` and `extra` after it.
+    static std::string vuelta_de(const std::string& autorizacion, const std::string& extra) {
+        auto consulta = consulta_de(autorizacion);
+        return valor(consulta, "redirect_uri") + "?state=" + valor(consulta, "state") + extra;
+    }
+    // Before the browser answers, `goteos` clients drip a request and `inactivos` sit idle.
+    void vecinos(int goteos, int inactivos, std::chrono::milliseconds tope) {
+        for (int i = 0; i < goteos; ++i)
+            lentos.push_back(std::make_unique<ClienteLento>(op.puerto, 200ms, tope));
+        for (int i = 0; i < inactivos; ++i)
+            lentos.push_back(std::make_unique<ClienteLento>(op.puerto, 0ms, tope));
+        for (const auto& l : lentos) ASSERT_TRUE(l->conectado());
+        std::this_thread::sleep_for(100ms);
+    }
+    std::vector<std::unique_ptr<ClienteLento>> lentos;
+};
+
+// Clients that drip a request byte by byte, or connect and say nothing, hold the listener no
+// longer than a request's deadline: the browser's redirect is served beside them at once.
+TEST_F(SpotifyEntradaHostil, TheRedirectIsServedBesideSlowAndIdleClients) {
+    token_de(falso, "spotify/token_authorization_code.json");
+    op.espera = 10s;
+    op.abrir_navegador = [this](const std::string& direccion) {
+        vecinos(5, 200, 8s);
+        navegador = std::thread([vuelta = vuelta_de(direccion, "&code=AQD-del-navegador")] {
+            try {
+                http::get(vuelta);
+            } catch (const http::ErrorDeRed&) {
+            }
+        });
+    };
+    auto inicio = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(spotify::entrar("id", op));
+    auto duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_LT(duracion, 2s) << "5 dripping and 200 idle clients delayed the sign-in";
+    auto pedidos = pedidos_de_token();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(valor(pedidos[0].formulario(), "code"), "AQD-del-navegador");
+}
+
+// Stopping the listener never waits for a client that is still sending: the sign-in ends at its
+// limit whatever the clients do.
+TEST_F(SpotifyEntradaHostil, TheSignInEndsAtItsLimitWhateverClientsDo) {
+    op.espera = 1s;
+    op.abrir_navegador = [this](const std::string&) { vecinos(5, 50, 8s); };
+    auto inicio = std::chrono::steady_clock::now();
+    EXPECT_THROW(spotify::entrar("id", op), std::runtime_error);
+    auto duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_LT(duracion, 1500ms) << "the stop waited for a dripping client";
+}
+
+// Only a GET that carries the `state` sent with the authorization request counts; a forged or
+// missing state, or another method, is no permission.
+TEST_F(SpotifyEntradaHostil, OnlyAGetWithTheSignInsStateCounts) {
+    struct Caso {
+        std::string metodo;
+        std::string estado;  // "*": the sign-in's own
+        std::string que;
+    };
+    const Caso casos[] = {
+        {"GET", "", "no state"},
+        {"GET", "ajeno", "a state of someone else"},
+        {"HEAD", "*", "a HEAD request"},
+        {"POST", "*", "a POST request"},
+    };
+    token_de(falso, "spotify/token_authorization_code.json");
+    for (const auto& c : casos) {
+        op.espera = 500ms;
+        op.abrir_navegador = [this, c](const std::string& direccion) {
+            std::string estado =
+                c.estado == "*" ? valor(consulta_de(direccion), "state") : c.estado;
+            navegador = std::thread([this, c, estado] {
+                httplib::Client cliente("127.0.0.1", op.puerto);
+                std::string ruta = "/callback?code=falso&state=" + estado;
+                if (c.metodo == "HEAD") cliente.Head(ruta.c_str());
+                if (c.metodo == "POST") cliente.Post(ruta.c_str(), "", "text/plain");
+                if (c.metodo == "GET") cliente.Get(ruta.c_str());
+            });
+        };
+        EXPECT_THROW(spotify::entrar("id", op), std::runtime_error) << c.que;
+        navegador.join();
+        EXPECT_TRUE(pedidos_de_token().empty()) << c.que << " was exchanged";
+    }
+}
+
+// A second redirect, even within one look of the caller (0.3 s), never replaces the first code:
+// the listener keeps the first and stops listening right after it.
+TEST_F(SpotifyEntradaHostil, ALaterCodeNeverReplacesTheFirst) {
+    token_de(falso, "spotify/token_authorization_code.json");
+    op.intervalo = 300ms;
+    std::optional<httplib::Result> primero, segundo;
+    op.abrir_navegador = [&](const std::string& direccion) {
+        const std::string vuelta = vuelta_de(direccion, "");
+        const std::string ruta = vuelta.substr(vuelta.find("/callback"));
+        navegador = std::thread([&, ruta] {
+            std::this_thread::sleep_for(20ms);
+            primero = httplib::Client("127.0.0.1", op.puerto).Get((ruta + "&code=primero").c_str());
+            segundo = httplib::Client("127.0.0.1", op.puerto).Get((ruta + "&code=segundo").c_str());
+        });
+    };
+    spotify::entrar("id", op);
+    navegador.join();
+    auto pedidos = pedidos_de_token();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(valor(pedidos[0].formulario(), "code"), "primero");
+    ASSERT_TRUE(primero && *primero);
+    EXPECT_THAT((*primero)->body, HasSubstr("Listo"));
+    ASSERT_TRUE(segundo);
+    EXPECT_FALSE(*segundo && (*segundo)->body.find("Listo") != std::string::npos)
+        << "the second redirect was told all went well";
 }
 
 // ---- Access token and Web API readings -----------------------------------------------------
@@ -397,6 +636,27 @@ TEST_F(SpotifyDatos, RenewsOnceFromTheStoredTokenAndReusesTheAccessToken) {
         for (const auto& p : pedidos)
             EXPECT_THAT(p.cabecera("User-Agent"), ::testing::Not(HasSubstr("Fondalia")));
     }
+}
+
+// A process that comes to hold the token in the clear keeps it out of core dumps (a dump of the
+// window held the plaintext token several times).
+TEST_F(SpotifyDatos, AProcessHoldingTheTokenDumpsNoCore) {
+    falso.fixture("/v1/me", "spotify/me.json");
+    rlimit antes{};
+    ::getrlimit(RLIMIT_CORE, &antes);
+    const rlimit abierto{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CORE, &abierto);
+    ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+
+    EXPECT_EQ(spotify::quien_soy(cfg), "JM Wizzler");
+    rlimit ahora{};
+    ::getrlimit(RLIMIT_CORE, &ahora);
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    EXPECT_EQ(ahora.rlim_cur, 0u);
+
+    // The rest of the test program as it was.
+    ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+    ::setrlimit(RLIMIT_CORE, &antes);
 }
 
 // A stored permission that Spotify refuses (revoked, or one that no longer unprotects and goes

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "rendering/imagen/codecs.hpp"
 #include "rendering/imagen/cuantizar.hpp"
@@ -269,4 +271,23 @@ TEST(ImagenTexto, AdvancesInkAndTopOfLine) {
     for (std::size_t i = 3; i < capa.px.size(); i += 4) maximo = std::max<int>(maximo, capa.px[i]);
     EXPECT_EQ(maximo, 120);
     EXPECT_THROW(Fuente::cargar("/no/such/font.ttf", 20), ErrorFuente);
+}
+
+// A write that fails says why, in the system's words: a full disk and a missing or read-only
+// place must not look alike.
+TEST(ImagenEscritura, AFailedWriteCarriesTheSystemsReason) {
+    prueba::CarpetaTemporal tmp;
+    const imagen::Imagen img = imagen::nueva(64, 64, imagen::Modo::RGB, imagen::rgb(10, 20, 30));
+    const std::pair<std::filesystem::path, std::string> casos[] = {
+        {"/dev/full", std::generic_category().message(ENOSPC)},
+        {tmp.ruta() / "no-existe" / "x.jpg", std::generic_category().message(ENOENT)},
+    };
+    for (const auto& [ruta, motivo] : casos) {
+        try {
+            imagen::guardar_jpeg(img, ruta);
+            ADD_FAILURE() << ruta << " did not fail";
+        } catch (const imagen::ErrorImagen& e) {
+            EXPECT_NE(std::string(e.what()).find(motivo), std::string::npos) << e.what();
+        }
+    }
 }

@@ -214,3 +214,28 @@ TEST_F(Modos, ImagenRotaEsTeselaGrisYLaGrandeCaeALaChica) {
     const auto t1 = media(img, 924 + 591 + 18, 120, 591);
     EXPECT_GT(t1[1], t1[0]);
 }
+
+// A collage drawn while one of its pictures could not be had (a grey tile) serves for now but
+// is not the finished wallpaper: the next time its item comes up it is made again and asks for
+// the picture again; once whole, it is reused as usual.
+TEST_F(Modos, UnCollageConTeselasGrisesNoSeReutiliza) {
+    const auto rutas_770 = servir_discos();
+    const std::string chica = std::regex_replace(rutas_770[0], std::regex("770x0"), "300x300");
+    falso.responder(rutas_770[0], 503, "ocupado");
+    falso.responder(chica, 503, "ocupado");
+    const auto ruta = modos::generar(cfg, "discos", "7day", 4, {}, false);
+    ASSERT_TRUE(ruta);
+    EXPECT_EQ(falso.cuantas(rutas_770[0]), 1u);
+
+    // The picture is back: the collage is made again with it.
+    falso.responder(rutas_770[0], 200, jpeg_de(40, 200, 60));
+    EXPECT_EQ(modos::generar(cfg, "discos", "7day", 4, {}, false), ruta);
+    EXPECT_EQ(falso.cuantas(rutas_770[0]), 2u) << "the collage with a grey tile was reused";
+    const auto t0 = media(imagen::leer(*ruta), 924, 120, 591);
+    EXPECT_GT(t0[1], t0[0]) << "the tile shows the picture now";
+
+    // Whole now: reused, nothing asked.
+    const size_t pedidas = falso.cuantas();
+    EXPECT_EQ(modos::generar(cfg, "discos", "7day", 4, {}, false), ruta);
+    EXPECT_EQ(falso.cuantas(), pedidas);
+}

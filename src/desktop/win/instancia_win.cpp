@@ -10,15 +10,15 @@ namespace instancia {
 
 using escritorio_win::ancho;
 
-bool reservar() {
+Reserva reservar() {
     // Never closed: the system drops it with the process.
     HANDLE h = CreateMutexW(nullptr, FALSE, ancho(NOMBRE).c_str());
     const DWORD error = GetLastError();
     if (h && error == ERROR_ALREADY_EXISTS) {
         CloseHandle(h);
-        return false;
+        return Reserva::de_otra;
     }
-    return true;
+    return Reserva::propia;
 }
 
 bool traer_al_frente(const std::string& titulo) {

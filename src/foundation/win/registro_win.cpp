@@ -1,3 +1,4 @@
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -14,7 +15,11 @@ bool anexar(const std::filesystem::path& log, std::string_view bytes) {
     std::FILE* f = _wfopen(log.c_str(), L"ab");
     if (f == nullptr) return false;
     std::setvbuf(f, nullptr, _IONBF, 0);
+    // Whole or not at all: an entry cut short (a full disk) is taken back.
+    std::fseek(f, 0, SEEK_END);
+    const long antes = std::ftell(f);
     const bool bien = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!bien && antes >= 0) _chsize(_fileno(f), antes);
     return std::fclose(f) == 0 && bien;
 }
 

@@ -1,15 +1,19 @@
 #include "rendering/imagen/codecs.hpp"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
+
+#include "foundation/archivos.hpp"
 
 namespace imagen {
 
@@ -119,11 +123,21 @@ Imagen decodificar_png(std::string_view bytes) {
     return img;
 }
 
+// Every failure carries the system's reason (the errno of the call that failed): a full disk
+// and a read-only one read differently.
 void escribir(const std::filesystem::path& ruta, const std::string& bytes) {
+    const auto fallo = [&ruta] {
+        const int error = errno ? errno : EIO;
+        return ErrorImagen("no se pudo escribir " + archivos::texto_de(ruta) + " (" +
+                           std::generic_category().message(error) + ")");
+    };
+    errno = 0;
     std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+    if (!f) throw fallo();
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) throw fallo();
     f.close();
-    if (!f) throw ErrorImagen("no se pudo escribir " + ruta.string());
+    if (!f) throw fallo();
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ DWORD otra_vez(const char* argumento) {
 // A start as the program makes it: the one that gets the mutex would open the window (status 1
 // here); one that finds it taken raises the open window and ends with status 0.
 int segundo() {
-    if (instancia::reservar()) return 1;
+    if (instancia::reservar() != instancia::Reserva::de_otra) return 1;
     instancia::traer_al_frente();
     return 0;
 }
@@ -129,7 +129,7 @@ int segundo() {
 // shown and raised the window (status 0) or BASTA comes (status 2; 6 when the window came back
 // but was not raised). Status 3: the mutex was taken.
 int primero() {
-    if (!instancia::reservar()) return 3;
+    if (instancia::reservar() != instancia::Reserva::propia) return 3;
     WNDCLASSW clase{};
     clase.lpfnWndProc = DefWindowProcW;
     clase.hInstance = GetModuleHandleW(nullptr);
