@@ -4,6 +4,7 @@
 
 #include "engine/now_playing.hpp"
 #include "engine/piezas.hpp"
+#include "foundation/archivos.hpp"
 #include "foundation/registro.hpp"
 #include "net/http.hpp"
 #include "net/servicios.hpp"
@@ -23,6 +24,9 @@ void una_vez(const Config& cfg, bool seco) {
     // The whole pass, asking what plays included, ends well inside the ten minutes after which
     // the scheduled task stops it: past the deadline every request fails at once, so the item
     // or the now-playing wallpaper being made fails like any other failure.
+    // One pass at a time across processes: a second one (the schedule's run beside the window's
+    // first pass) starts after this one and finds the state it wrote.
+    const archivos::Exclusivo turno(PASADA());
     const double plazo_s = servicios::plazo_pasada_s();
     const http::Plazo plazo(plazo_s);
     const auto modo = cfg.find("modo");
