@@ -140,6 +140,8 @@ void App::_construir() {
     todo->addWidget(exterior);
     todo->addWidget(_armar_barra_estado(central));
     setCentralWidget(central);
+    // Shown now, not at the next turn of the event loop: the size fixed below counts it.
+    central->show();
 
     // The selection keeps only what the grid offers and the service can give.
     a_.seleccion = depurar(cfg_, a_.seleccion);
