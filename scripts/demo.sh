@@ -48,6 +48,7 @@ config() {  # modo, then the rotation items as a JSON list
   cat >"$datos/config.json" <<FIN
 {
   "usuario": "muestra",
+  "api_key": "0d3e0d3e0d3e0d3e0d3e0d3e0d3e0d3e",
   "modo": "$1",
   "interrumpir_en": "todos",
   "fuentes": "segoe",

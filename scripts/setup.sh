@@ -9,6 +9,8 @@ PAQUETES=(
   libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libcpp-httplib-dev libssl-dev libsecret-1-dev
   qt6-base-dev libgl-dev
+  # Qt's own buttons and dialogs (Yes/No, Cancel) in the interface language
+  qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   # desktop: X11 test display, wallpaper tools, screenshots
   xvfb x11-xserver-utils x11-apps feh imagemagick xdotool dbus-x11

@@ -5,6 +5,7 @@
 #include "desktop/monitores.hpp"
 #include "engine/now_playing.hpp"
 #include "engine/piezas.hpp"
+#include "foundation/archivos.hpp"
 #include "foundation/registro.hpp"
 #include "net/http.hpp"
 #include "net/servicios.hpp"
@@ -24,6 +25,9 @@ void una_vez(const Config& cfg, bool seco) {
     // The whole pass, asking what plays included, ends well inside the ten minutes after which
     // the scheduled task stops it: past the deadline every request fails at once, so the item
     // or the now-playing wallpaper being made fails like any other failure.
+    // One pass at a time across processes: a second one (the schedule's run beside the window's
+    // first pass) starts after this one and finds the state it wrote.
+    const archivos::Exclusivo turno(PASADA());
     // Nothing is made for a desktop that cannot be reached: the state stays as it is, so the next
     // pass that reaches it does what this one would have.
     if (!seco) {

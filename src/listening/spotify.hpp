@@ -65,7 +65,12 @@ struct OpcionesEntrada {
     std::chrono::milliseconds intervalo{300};
     // Always PUERTO in the product; tests that run side by side listen elsewhere.
     int puerto = PUERTO;
+    // Asked while waiting for the browser: true ends the wait at once with CANCELADA.
+    std::function<bool()> cancelado;
 };
+
+// The text of the failure of a sign-in that the user cancelled.
+inline constexpr const char* CANCELADA = "Se cancelo el inicio de sesion de Spotify.";
 
 // Signs the user in and returns the refresh token. Blocks until the browser's redirect arrives
 // or the wait is over. Raises with the fixed Spanish texts (shown to the user unchanged).

@@ -91,9 +91,16 @@ std::string entrar(const std::string& client_id, const OpcionesEntrada& op) {
         auto abrir = op.abrir_navegador ? op.abrir_navegador : navegador::abrir;
         abrir(direccion_autorizacion(client_id, desafio(v), estado, op.puerto));
         auto hasta = std::chrono::steady_clock::now() + op.espera;
-        while (!(codigo = escucha.codigo()) && std::chrono::steady_clock::now() < hasta)
+        bool cancelada = false;
+        while (!(codigo = escucha.codigo()) && std::chrono::steady_clock::now() < hasta) {
+            if (op.cancelado && op.cancelado()) {
+                cancelada = true;
+                break;
+            }
             std::this_thread::sleep_for(op.intervalo);
+        }
         escucha.parar();
+        if (cancelada) throw std::runtime_error(CANCELADA);
     }
     if (!codigo) throw std::runtime_error("No llego el permiso de Spotify (se agoto la espera).");
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/claves.hpp"
 #include "foundation/idiomas.hpp"
 
 namespace app {
@@ -117,12 +118,21 @@ int eleccion_inicial(const std::vector<std::pair<std::string, std::string>>& opc
     return 0;
 }
 
-std::string donde_interrumpe(int monitores, bool hay_lista, const std::string& texto_mostrado,
-                             const std::string& idioma) {
+std::string donde_interrumpe(int monitores, bool hay_lista, const std::string& valor_mostrado) {
     if (monitores < 2 || !hay_lista) return "todos";
-    for (const auto& [t, v] : opciones_monitor(monitores, idioma))
-        if (t == texto_mostrado) return v;
+    for (const auto& [t, v] : opciones_monitor(monitores, "en"))
+        if (v == valor_mostrado) return v;
     return "todos";
+}
+
+Config para_escribir(const Config& cfg) {
+    Config r = cfg;
+    const auto clave = r.find("api_key");
+    if (clave != r.end() && clave->is_string()) {
+        const std::string k = clave->get<std::string>();
+        if (k.empty() || k == claves::LASTFM || k == claves::LASTFM_DE_EJEMPLO) r.erase(clave);
+    }
+    return r;
 }
 
 }  // namespace app

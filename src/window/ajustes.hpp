@@ -44,6 +44,11 @@ Ajustes leer_ajustes(const Config& cfg);
 // `interrumpir_en` is the monitor choice (see `donde_interrumpe`).
 Config config_actual(const Config& cfg, const Ajustes& a, const std::string& interrumpir_en);
 
+// What reaches config.json of a record: `api_key` only when it is the user's own key. The
+// built-in key and the placeholder are what the loader gives a record without one, so writing them
+// would only make a later build's real built-in key lose to a stale copy.
+Config para_escribir(const Config& cfg);
+
 // Reset: the factory selection (the part the service can give), area, typeface set and colour.
 // Interval, interrupt, title, per-monitor and language stay.
 void restablecer(const Config& cfg, Ajustes& a);
@@ -59,10 +64,9 @@ int eleccion_inicial(const std::vector<std::pair<std::string, std::string>>& opc
                      const std::string& interrumpir_en);
 
 // The value for `interrumpir_en`: "todos" with fewer than two monitors or no drop-down list;
-// otherwise the value behind the shown text among the choices made again in `idioma`, "todos"
-// when the text matches none.
-std::string donde_interrumpe(int monitores, bool hay_lista, const std::string& texto_mostrado,
-                             const std::string& idioma);
+// otherwise the value behind the shown choice (read from the choice itself, not found again by its
+// text, which a language change has already made different), "todos" when it names no monitor.
+std::string donde_interrumpe(int monitores, bool hay_lista, const std::string& valor_mostrado);
 
 // `interrumpir_en` of a record as text: a whole number as its digits, a text as it is, anything
 // else "todos".

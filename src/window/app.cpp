@@ -3,17 +3,22 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QTranslator>
 
 #include "engine/configuracion.hpp"
 #include "foundation/idiomas.hpp"
 #include "foundation/registro.hpp"
+#include "window/arranque.hpp"
 #include "window/dibujos.hpp"
 #include "window/qimagen.hpp"
 #include "window/rejilla.hpp"
@@ -34,6 +39,7 @@ App::App(Servicios servicios, QWidget* padre)
     cfg_ = now_playing::cargar_config();
     a_ = leer_ajustes(cfg_);
     editor_.fijar(a_.area);
+    _traducir_qt();
     if (s_.asegurar_acceso && s_.lanzar) s_.lanzar(s_.asegurar_acceso);
     monitores_ = s_.monitores ? s_.monitores() : 0;
     arranca_ = s_.arranca_con_windows ? s_.arranca_con_windows() : std::nullopt;
@@ -42,6 +48,8 @@ App::App(Servicios servicios, QWidget* padre)
     // The window keeps the size its contents ask for.
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     _construir();
+    aplicado_ = para_escribir(_config_actual());
+    _refrescar_tarea();
     bombeo_ = new QTimer(this);
     bombeo_->setInterval(PERIODO_BOMBEO_MS);
     QObject::connect(bombeo_, &QTimer::timeout, this, [this] { _bombear(); });
@@ -94,8 +102,10 @@ void App::_refrescar_marcas() {
         const QColor normal = w->property("color_normal").value<QColor>();
         if (m == Marca::no_disponible) {
             w->fijar(casillas_[static_cast<int>(Marca::no_disponible)], QColor(GRIS), false);
+            w->setToolTip(q(idiomas::t(a_.idioma, "gris_spotify")));
         } else {
             w->fijar(casillas_[static_cast<int>(m)], normal, true);
+            w->setToolTip(q(idiomas::t(a_.idioma, "ayuda_celda")));
         }
     }
     if (contador_)
@@ -114,9 +124,9 @@ void App::_leer_controles() {
 }
 
 std::string App::_donde_interrumpe() const {
-    return donde_interrumpe(monitores_, monitor_ != nullptr,
-                            monitor_ ? monitor_->currentText().toStdString() : std::string(),
-                            a_.idioma);
+    return donde_interrumpe(
+        monitores_, monitor_ != nullptr,
+        monitor_ ? monitor_->currentData().toString().toStdString() : std::string());
 }
 
 Config App::_config_actual() {
@@ -127,7 +137,7 @@ Config App::_config_actual() {
 
 bool App::_guardar_config(const Config& registro) {
     try {
-        now_playing::guardar_config(registro);
+        now_playing::guardar_config(para_escribir(registro));
     } catch (const std::exception& e) {
         // One line in the status bar; the old file is left whole by the writer.
         QString texto = q(idiomas::t(a_.idioma, "no_pude", registro::sin_secretos(e.what())));
@@ -135,11 +145,32 @@ bool App::_guardar_config(const Config& registro) {
         return false;
     }
     cfg_ = registro;
+    aplicado_ = para_escribir(registro);
     return true;
+}
+
+bool App::_hay_cambios() {
+    return para_escribir(_config_actual()) != aplicado_;
+}
+
+void App::_traducir_qt() {
+    if (qt_) QCoreApplication::removeTranslator(qt_.get());
+    qt_ = std::make_unique<QTranslator>();
+    // Debian's and Qt's own folder, or a "translations" folder beside the program (Windows).
+    const QLocale lengua(QString::fromStdString(a_.idioma));
+    for (const QString& carpeta :
+         {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+          QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+        if (qt_->load(lengua, QStringLiteral("qtbase"), QStringLiteral("_"), carpeta)) {
+            QCoreApplication::installTranslator(qt_.get());
+            return;
+        }
+    }
 }
 
 void App::_cambiar_idioma(const std::string& codigo) {
     a_.idioma = codigo;
+    _traducir_qt();
     const bool guardado = _guardar_config(_config_actual());
     const QString fallo = texto_estado();
     _construir();
@@ -161,11 +192,20 @@ void App::_cambiar_arranque() {
         return;
     }
     arranca_ = querido;
-    _estado(q(idiomas::t(a_.idioma, querido ? "arranque_si" : "arranque_no")));
+    const TextosDeArranque textos = textos_de_arranque();
+    _estado(q(idiomas::t(a_.idioma, querido ? textos.si : textos.no)));
+}
+
+void App::_refrescar_arranque() {
+    arranca_ = s_.arranca_con_windows ? s_.arranca_con_windows() : std::nullopt;
+    if (!arranque_) return;
+    arranque_->blockSignals(true);
+    arranque_->setChecked(arranca_.value_or(false));
+    arranque_->blockSignals(false);
 }
 
 void App::_estado(const QString& texto) {
-    if (estado_) estado_->setText(texto);
+    if (estado_) estado_->poner(texto);
 }
 
 }  // namespace app

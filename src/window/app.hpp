@@ -4,6 +4,7 @@
 // dibujos, cola); this class binds it to widgets.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,11 +17,13 @@
 #include "foundation/config.hpp"
 #include "window/ajustes.hpp"
 #include "window/cola.hpp"
+#include "window/cuentas.hpp"
 #include "window/editor_area.hpp"
 #include "window/servicios.hpp"
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -33,12 +36,14 @@ class QRadioButton;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTimer;
+class QTranslator;
 class QGridLayout;
 
 namespace app {
 
 class CeldaWidget;
 class Lienzo;
+class TextoDeEstado;
 
 inline constexpr const char* GRIS = "#a6a6a6";
 inline constexpr const char* RAYA = "#dcdcdc";
@@ -73,11 +78,15 @@ class App : public QMainWindow {
     // ---- Settings ----
     void _cambiar_idioma(const std::string& codigo);
     void _cambiar_arranque();
+    // Asks again whether the start-up entry exists and shows the answer in its box.
+    void _refrescar_arranque();
     Config _config_actual();
     // Writes the record through the engine's configuration writer and makes it `cfg`. On
     // failure the status bar says so, the old file stays whole and false is returned.
     bool _guardar_config(const Config& registro);
     std::string _donde_interrumpe() const;
+    // Whether the controls hold settings that were not saved.
+    bool _hay_cambios();
 
     // ---- Preview, samples, colours ----
     void _buscar_ejemplo();
@@ -89,6 +98,8 @@ class App : public QMainWindow {
     bool _pintar(const std::filesystem::path& ruta);
     void _mostrar_puesto();
     void _igualar_previa();
+    // Fixes the window's size to what its contents ask for.
+    void _ajustar_tamanio();
     void _menu_de_celda(const QPoint& global, const std::string& clave);
     // The entries of a cell's preview menu: the item it previews, or nothing (no menu).
     std::optional<std::string> previa_de_celda(const std::string& clave) const;
@@ -105,18 +116,30 @@ class App : public QMainWindow {
 
     // ---- The window's life: the tray, Apply, the engine's state and the accounts ----
     void _aplicar();
+    // Asks whether the engine is on (off the window's thread) and shows the answer.
     void _refrescar_tarea();
+    void _estado_del_motor(const EstadoDelMotor& e);
+    // The engine-state widgets from the last answer.
+    void _pintar_estado_motor();
     void _apagar_desde_menu();
     void _entrar_lastfm();
+    // Asks the Client ID, then waits for the browser on another thread with a small box that can
+    // cancel the wait and shows the address (with Copy) when no browser opened.
     void _entrar_spotify();
+    void _cambiar_clave();
     void _apoyar(const std::string& valor);
     void _salir();
     // Start: shown with the first-use check 200 ms later, or (`--bandeja`) only the tray icon.
     void _arrancar(bool en_bandeja);
     void _mostrar();
     void _al_cerrar();
+    // Change now, from the tray: its outcome (or that a job is already running) is also shown as
+    // a tray notification.
     void _cambiar_ya();
-    void _aplicado(const std::optional<std::filesystem::path>& ruta);
+    // After Apply (`guardo`: the settings were saved) or change now.
+    void _aplicado(const std::optional<std::filesystem::path>& ruta, bool guardo);
+    // A tray notification (the window may be hidden when a tray action ends).
+    void _notificar(const QString& texto);
     void _primer_uso();
     bool hay_bandeja() const { return bandeja_ != nullptr; }
 
@@ -124,7 +147,12 @@ class App : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    // Qt's own texts (Yes, No, Cancel, OK) in the window's language, where Qt has them.
+    void _traducir_qt();
     void _armar_vida();
+    void _armar_espera_spotify(const std::shared_ptr<std::atomic<bool>>& cancelado);
+    void _mostrar_direccion(const std::string& direccion);
+    void _spotify_terminado(const ConexionSpotify& r);
     void _poner_icono();
     bool _icono_de_archivos();
     QImage _icono(int lado = 32) const;
@@ -145,6 +173,7 @@ class App : public QMainWindow {
     void _mostrar_imagen(const QImage& img);
 
     Servicios s_;
+    std::unique_ptr<QTranslator> qt_;
     Config cfg_;
     Ajustes a_;
     int monitores_ = 0;
@@ -184,7 +213,7 @@ class App : public QMainWindow {
     std::vector<QPushButton*> botones_pie_;
     QLabel* contador_ = nullptr;
     QPushButton* aplicar_ = nullptr;
-    QLabel* estado_ = nullptr;
+    TextoDeEstado* estado_ = nullptr;
     QProgressBar* progreso_ = nullptr;
     QAction* apagar_ = nullptr;
     QTimer* bombeo_ = nullptr;
@@ -193,6 +222,14 @@ class App : public QMainWindow {
     QSystemTrayIcon* bandeja_ = nullptr;
     std::unique_ptr<QMenu> menu_bandeja_;
     bool saliendo_ = false;
+    // The engine's state as last asked (off until the first answer).
+    EstadoDelMotor motor_{false, false, "tarea_inactiva", "activar", false};
+    // The box of a Spotify sign-in that waits for the browser; none when no sign-in waits.
+    QDialog* espera_spotify_ = nullptr;
+    // The settings as last saved (or as loaded): quitting with other settings shown asks first.
+    Config aplicado_;
+    // A tray action's job runs: a failure is also told as a tray notification.
+    bool notificar_fallo_ = false;
 };
 
 }  // namespace app

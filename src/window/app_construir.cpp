@@ -22,6 +22,7 @@
 #include "listening/datos.hpp"
 #include "listening/periodos.hpp"
 #include "window/app.hpp"
+#include "window/arranque.hpp"
 #include "window/widgets.hpp"
 
 namespace app {
@@ -55,6 +56,11 @@ QGroupBox* marco(QWidget* padre, int izq, int arr, int der, int aba) {
 void margenes(QLayout* l, QGroupBox* g) {
     const QRect m = g->property("margenes").toRect();
     l->setContentsMargins(m.x(), m.y(), m.width(), m.height());
+}
+
+// A menu title with its first letter as the Alt accelerator (a literal "&" doubled).
+QString con_atajo(const std::string& titulo) {
+    return "&" + QString::fromStdString(titulo).replace("&", "&&");
 }
 
 constexpr const char* LASTFM_ALTA = "https://www.last.fm/join";
@@ -134,17 +140,32 @@ void App::_construir() {
     todo->addWidget(exterior);
     todo->addWidget(_armar_barra_estado(central));
     setCentralWidget(central);
+    // Shown now, not at the next turn of the event loop: the size fixed below counts it.
+    central->show();
 
     // The selection keeps only what the grid offers and the service can give.
     a_.seleccion = depurar(cfg_, a_.seleccion);
     _refrescar_marcas();
-    _refrescar_tarea();
+    // The engine's state as last asked: a rebuild does not ask the system again.
+    _pintar_estado_motor();
     _texto_previa(q(idiomas::t(id, "vista_previa")));
     _mostrar_puesto();
     _estado(q(idiomas::t(id, "ayuda_area")));
     // Sized at once from the buttons' own sizes, and again once the layout has placed them.
     _igualar_previa();
-    QTimer::singleShot(120, this, [this] { _igualar_previa(); });
+    _ajustar_tamanio();
+    QTimer::singleShot(120, this, [this] {
+        _igualar_previa();
+        _ajustar_tamanio();
+    });
+}
+
+void App::_ajustar_tamanio() {
+    // The window is exactly as large as what it holds, on every system: a rebuild in a shorter
+    // language or without the Spotify notice shrinks it, and nothing can stretch or maximise it.
+    if (QLayout* l = centralWidget() ? centralWidget()->layout() : nullptr) l->activate();
+    if (layout()) layout()->activate();
+    setFixedSize(sizeHint());
 }
 
 void App::_armar_menu() {
@@ -152,7 +173,7 @@ void App::_armar_menu() {
     QMenuBar* barra = menuBar();
     barra->clear();
 
-    QMenu* cuenta = barra->addMenu(q(idiomas::t(id, "menu_cuenta")));
+    QMenu* cuenta = barra->addMenu(con_atajo(idiomas::t(id, "menu_cuenta")));
     QString quien;
     if (datos::es_spotify(cfg_)) {
         const auto it = cfg_.find("spotify_nombre");
@@ -170,20 +191,22 @@ void App::_armar_menu() {
     cuenta->addSeparator();
     QObject::connect(cuenta->addAction(q(idiomas::t(id, "servicio_lastfm"))), &QAction::triggered,
                      this, [this] { _entrar_lastfm(); });
+    QObject::connect(cuenta->addAction(q(idiomas::t(id, "clave_lastfm"))), &QAction::triggered,
+                     this, [this] { _cambiar_clave(); });
     QObject::connect(cuenta->addAction(q(idiomas::t(id, "servicio_spotify"))), &QAction::triggered,
                      this, [this] { _entrar_spotify(); });
     cuenta->addSeparator();
     QObject::connect(cuenta->addAction(q(idiomas::t(id, "menu_salir"))), &QAction::triggered, this,
                      [this] { _salir(); });
 
-    QMenu* programa = barra->addMenu(q(idiomas::t(id, "menu_app")));
+    QMenu* programa = barra->addMenu(con_atajo(idiomas::t(id, "menu_app")));
     apagar_ = programa->addAction(q(idiomas::t(id, "apagar_app")));
     QObject::connect(apagar_, &QAction::triggered, this, [this] { _apagar_desde_menu(); });
     programa->addSeparator();
     QObject::connect(programa->addAction(q(idiomas::t(id, "bandeja_salir"))), &QAction::triggered,
                      this, [this] { _salir(); });
 
-    QMenu* lenguas = barra->addMenu(q(idiomas::t(id, "menu_idioma")));
+    QMenu* lenguas = barra->addMenu(con_atajo(idiomas::t(id, "menu_idioma")));
     auto* grupo = new QActionGroup(lenguas);
     for (const auto& l : idiomas::IDIOMAS) {
         QAction* accion = lenguas->addAction(
@@ -198,7 +221,7 @@ void App::_armar_menu() {
     }
 
     // Support entries come from the record's `donaciones`, in its order.
-    QMenu* apoyo = barra->addMenu(q(idiomas::t(id, "menu_donar")));
+    QMenu* apoyo = barra->addMenu(con_atajo(idiomas::t(id, "menu_donar")));
     const auto entradas = entradas_de_apoyo(cfg_, id);
     for (const auto& e : entradas) {
         const std::string v = e.valor;
@@ -281,7 +304,7 @@ QWidget* App::_armar_arriba(QWidget* padre) {
     lineas->addLayout(l_minutos);
 
     lineas->addSpacing(6);
-    arranque_ = new QCheckBox(q(idiomas::t(id, "arrancar_con_windows")), izq);
+    arranque_ = new QCheckBox(q(idiomas::t(id, textos_de_arranque().casilla)), izq);
     arranque_->setFont(chica);
     arranque_->setChecked(arranca_.value_or(false));
     QObject::connect(arranque_, &QCheckBox::toggled, this, [this](bool) { _cambiar_arranque(); });
@@ -468,9 +491,8 @@ QWidget* App::_armar_barra_estado(QWidget* padre) {
     auto* fila = new QHBoxLayout(barra);
     fila->setContentsMargins(8, 3, 8, 3);
     fila->setSpacing(0);
-    estado_ = new QLabel(barra);
+    estado_ = new TextoDeEstado(barra);
     estado_->setFont(fuente_ui(PUNTOS_FUENTE));
-    estado_->setMinimumWidth(1);
     fila->addWidget(estado_, 1);
     progreso_ = new QProgressBar(barra);
     progreso_->setRange(0, 0);  // indeterminate

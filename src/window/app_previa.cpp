@@ -15,6 +15,7 @@
 
 #include "engine/estado.hpp"
 #include "foundation/idiomas.hpp"
+#include "listening/datos.hpp"
 #include "rendering/generar_fondos.hpp"
 #include "rendering/imagen/codecs.hpp"
 #include "rendering/modos_colores.hpp"
@@ -36,17 +37,6 @@ QString q(const std::string& s) {
 class Clicable : public QLabel {
   public:
     using QLabel::QLabel;
-    std::function<void()> al_clic;
-
-  protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && al_clic) al_clic();
-    }
-};
-
-class MarcoClicable : public QFrame {
-  public:
-    using QFrame::QFrame;
     std::function<void()> al_clic;
 
   protected:
@@ -94,6 +84,12 @@ void App::_elegir_fuentes(const std::string& nombre) {
 
 void App::_buscar_ejemplo() {
     if (!s_.top_disco || !s_.lanzar) return;
+    // Without a Last.fm user there is nothing to ask for (the request would only fail).
+    if (!datos::es_spotify(cfg_)) {
+        const auto usuario = cfg_.find("usuario");
+        if (usuario == cfg_.end() || !usuario->is_string() || usuario->get<std::string>().empty())
+            return;
+    }
     // Outside the busy state: it may run beside a job. Only the queue reaches the window.
     s_.lanzar([cola = cola_, cfg = cfg_, top = s_.top_disco, this] {
         std::optional<std::pair<std::string, std::string>> r;
@@ -146,6 +142,9 @@ void App::_armar_colores(QGridLayout* rejilla, int filas) {
         dentro->addWidget(relleno);
         borde->setCursor(Qt::PointingHandCursor);
         relleno->setCursor(Qt::PointingHandCursor);
+        borde->setFocusPolicy(Qt::TabFocus);  // Tab reaches the swatch, Space chooses it
+        borde->setToolTip(q(idiomas::t(a_.idioma, "color_" + nombre)));
+        relleno->setToolTip(borde->toolTip());
         borde->al_clic = relleno->al_clic = [this, nombre] { _elegir_color(nombre); };
         muestras->addWidget(borde, i / 5, i % 5);
         marcos_color_[nombre] = borde;
@@ -287,7 +286,12 @@ void App::_mostrar_previa(const std::optional<std::filesystem::path>& ruta) {
                     idiomas::t(a_.idioma, "sin_datos"));
         return;
     }
-    _pintar(*ruta);
+    // A file that does not open is not reported as shown.
+    if (!_pintar(*ruta)) {
+        _estado(QString::fromStdString(idiomas::t(a_.idioma, "previa_ilegible",
+                                                  texto_de_ruta(ruta->filename()).toStdString())));
+        return;
+    }
     _estado(texto_de_ruta(ruta->filename()));
 }
 

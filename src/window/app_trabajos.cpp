@@ -40,6 +40,9 @@ Avisar App::_avisar() {
 
 void App::_fallo(const std::string& texto) {
     _ocupado(false);
+    if (notificar_fallo_)
+        _notificar(QString::fromStdString(
+            idiomas::t(a_.idioma, "no_pude", registro::sin_secretos(texto))));
     if (s_.caja)
         s_.caja(Caja::error, idiomas::t(a_.idioma, "titulo_app"),
                 idiomas::t(a_.idioma, "no_pude", registro::sin_secretos(texto)));

@@ -81,4 +81,12 @@ bool EditorArea::arrastrar(double px, double py) {
     return true;
 }
 
+bool EditorArea::desplazar(double dx, double dy) {
+    const Area antes = area_;
+    const double fx = std::clamp(dx / ANCHO_PREVIA, -area_[0], 1.0 - area_[2]);
+    const double fy = std::clamp(dy / ALTO_PREVIA, -area_[1], 1.0 - area_[3]);
+    area_ = {area_[0] + fx, area_[1] + fy, area_[2] + fx, area_[3] + fy};
+    return area_ != antes;
+}
+
 }  // namespace app

@@ -43,6 +43,9 @@ class EditorArea {
     bool arrastrar(double px, double py);
     // Button released.
     void soltar() { agarre_.reset(); }
+    // The keyboard's move: the whole area by (dx, dy) canvas pixels, its size unchanged, stopping
+    // at the canvas border. Returns whether the area changed.
+    bool desplazar(double dx, double dy);
 
     // What is grabbed: a handle's name, "mover", or nothing.
     std::optional<std::string_view> agarre() const { return agarre_; }

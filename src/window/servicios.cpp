@@ -1,14 +1,25 @@
 #include "window/servicios.hpp"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include "desktop/accesos.hpp"
 #include "desktop/monitores.hpp"
 #include "desktop/navegador.hpp"
+#include "foundation/claves.hpp"
 #include "listening/datos.hpp"
 #include "rendering/modos.hpp"
+#include "window/app.hpp"
 
 namespace app {
 
@@ -31,7 +42,7 @@ std::optional<std::pair<std::string, std::string>> top_disco(const Config& cfg) 
 }
 
 bool caja(Caja tipo, const std::string& titulo, const std::string& texto) {
-    QWidget* duenio = QApplication::activeWindow();
+    QWidget* duenio = duenio_de_dialogos();
     const QString t = QString::fromStdString(titulo), x = QString::fromStdString(texto);
     switch (tipo) {
         case Caja::informacion:
@@ -49,15 +60,61 @@ bool caja(Caja tipo, const std::string& titulo, const std::string& texto) {
 std::optional<std::string> pedir_texto(const std::string& titulo, const std::string& pregunta,
                                        const std::string& inicial) {
     bool aceptado = false;
-    const QString r =
-        QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(titulo),
-                              QString::fromStdString(pregunta), QLineEdit::Normal,
-                              QString::fromStdString(inicial), &aceptado);
+    const QString r = QInputDialog::getText(duenio_de_dialogos(), QString::fromStdString(titulo),
+                                            QString::fromStdString(pregunta), QLineEdit::Normal,
+                                            QString::fromStdString(inicial), &aceptado);
     if (!aceptado) return std::nullopt;
     return r.toStdString();
 }
 
+// The key dialog: the explanation, the link, and a field whose OK stays off until it holds a key.
+std::optional<std::string> pedir_clave(const PedidoDeClave& p,
+                                       const std::function<void(const std::string&)>& abrir) {
+    QDialog dialogo(duenio_de_dialogos());
+    dialogo.setWindowTitle(QString::fromStdString(p.titulo));
+    auto* capas = new QVBoxLayout(&dialogo);
+    auto* explicacion = new QLabel(QString::fromStdString(p.explicacion), &dialogo);
+    explicacion->setWordWrap(true);
+    explicacion->setMinimumWidth(420);
+    capas->addWidget(explicacion);
+    auto* enlace = new QLabel(&dialogo);
+    enlace->setObjectName("crear_clave");
+    enlace->setTextFormat(Qt::RichText);
+    enlace->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                        .arg(QString::fromUtf8(claves::LASTFM_PEDIR_CLAVE),
+                             QString::fromStdString(p.enlace).toHtmlEscaped()));
+    enlace->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QObject::connect(enlace, &QLabel::linkActivated,
+                     [abrir](const QString& a) { abrir(a.toStdString()); });
+    capas->addWidget(enlace);
+    auto* campo = new QLineEdit(QString::fromStdString(p.inicial), &dialogo);
+    campo->setObjectName("clave");
+    campo->setMaxLength(40);
+    campo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    campo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("\\s*[0-9A-Fa-f]{0,32}\\s*"), campo));
+    capas->addWidget(campo);
+    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogo);
+    capas->addWidget(botones);
+    QPushButton* ok = botones->button(QDialogButtonBox::Ok);
+    const auto revisar = [ok, campo] {
+        ok->setEnabled(clave_valida(campo->text().toStdString()).has_value());
+    };
+    QObject::connect(campo, &QLineEdit::textChanged, revisar);
+    revisar();
+    QObject::connect(botones, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    QObject::connect(botones, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+    return clave_valida(campo->text().toStdString());
+}
+
 }  // namespace
+
+QWidget* duenio_de_dialogos() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<App*>(w)) return w;
+    return QApplication::activeWindow();
+}
 
 Servicios servicios_del_sistema() {
     Servicios s;
@@ -81,6 +138,7 @@ Servicios servicios_del_sistema() {
     s.vida = vida_del_motor();
     s.spotify = spotify_del_producto();
     s.pedir_texto = pedir_texto;
+    s.pedir_clave = pedir_clave;
     return s;
 }
 

@@ -9,9 +9,12 @@
 #include <utility>
 
 #include "foundation/config.hpp"
+
 #include "window/cola.hpp"
 #include "window/cuentas.hpp"
 #include "window/vida_motor.hpp"
+
+class QWidget;
 
 namespace app {
 
@@ -45,11 +48,22 @@ struct Servicios {
     std::function<std::optional<std::string>(const std::string&, const std::string&,
                                              const std::string&)>
         pedir_texto;
+    // The Last.fm key dialog owned by the window; its link to the page where a key is made opens
+    // with the function given.
+    std::function<std::optional<std::string>(const PedidoDeClave&,
+                                             const std::function<void(const std::string&)>&)>
+        pedir_clave;
     // Starts a job's thread, and the sample search's thread.
     Lanzador lanzar;
+    // A tray notification (title, text); when empty the window's own tray icon shows it.
+    std::function<void(const std::string&, const std::string&)> notificar;
     // A message box; for a question, whether the user said yes.
     std::function<bool(Caja, const std::string& titulo, const std::string& texto)> caja;
 };
+
+// The window that owns every dialog and box: the configuration window, also while it is hidden;
+// the active window only when there is no configuration window.
+QWidget* duenio_de_dialogos();
 
 // The real program: the engine's renderers and listening data, the desktop's monitors and
 // browser, detached threads and modal boxes.

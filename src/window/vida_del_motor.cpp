@@ -3,6 +3,7 @@
 
 #include "engine/instalacion.hpp"
 #include "engine/now_playing.hpp"
+#include "foundation/archivos.hpp"
 #include "window/vida_motor.hpp"
 
 namespace app {
@@ -24,6 +25,9 @@ VidaDelMotor vida_del_motor() {
     v.borrar_estado = [] {
         std::error_code ec;
         fs::remove(now_playing::ESTADO(), ec);
+    };
+    v.esperar_pasada = []() -> std::shared_ptr<void> {
+        return std::make_shared<archivos::Exclusivo>(now_playing::PASADA());
     };
     return v;
 }

@@ -33,10 +33,13 @@ std::optional<TrabajoMotor> aplicar(const Config& cfg, const VidaDelMotor& vida,
                                     const std::function<void(const Config&)>& guardar) {
     const auto incluidos = cfg.find("incluidos");
     if (incluidos == cfg.end() || !incluidos->is_array() || incluidos->empty()) return std::nullopt;
-    borrar_fondos(carpetas_de_fondos());
-    guardar(cfg);
-    vida.borrar_estado();
-    return TrabajoMotor([cfg, vida]() -> std::optional<fs::path> {
+    return TrabajoMotor([cfg, vida, guardar]() -> std::optional<fs::path> {
+        {
+            const auto turno = vida.esperar_pasada ? vida.esperar_pasada() : nullptr;
+            borrar_fondos(carpetas_de_fondos());
+            guardar(cfg);
+            vida.borrar_estado();
+        }
         if (vida.activo())
             vida.pasada(cfg);
         else
@@ -53,11 +56,12 @@ TrabajoMotor cambiar_ya(const Config& cfg, const VidaDelMotor& vida) {
     };
 }
 
-Aplicado tras_aplicar(const std::optional<fs::path>& ruta, const std::string& idioma) {
+Aplicado tras_aplicar(const std::optional<fs::path>& ruta, const std::string& idioma, bool guardo) {
     std::error_code ec;
     if (ruta && !ruta->empty() && fs::is_regular_file(*ruta, ec))
         return {*ruta, idiomas::t(idioma, "aplicado", ruta->filename().string())};
-    return {std::nullopt, idiomas::t(idioma, "guardado")};
+    // The state file was deleted before the pass, so no path means the pass set nothing.
+    return {std::nullopt, idiomas::t(idioma, guardo ? "guardado_sin_fondo" : "sin_cambio")};
 }
 
 std::optional<std::string> apagar(const Config& cfg, const VidaDelMotor& vida,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct VidaDelMotor {
     std::function<void(const Config&)> pasada;             // one engine pass
     std::function<std::optional<fs::path>()> ultima_ruta;  // the state's `ultima_ruta`
     std::function<void()> borrar_estado;                   // deletes the state file if it exists
+    // Waits until no pass runs (in any process) and keeps passes from starting while the
+    // returned holder lives.
+    std::function<std::shared_ptr<void>()> esperar_pasada;
 };
 
 // The product's engine life (engine library, state file).
@@ -44,10 +48,13 @@ EstadoDelMotor refrescar_tarea(const VidaDelMotor& vida);
 // A job for the worker thread: returns the path of the wallpaper now on, when the state names one.
 using TrabajoMotor = std::function<std::optional<fs::path>()>;
 
-// Apply, the part on the window's thread. With nothing selected nothing is touched and nothing is
-// returned (the window shows `nada_marcado`). Otherwise: the generated wallpapers are deleted,
-// `cfg` is saved with `guardar` (a failure raises and stops Apply there), the state file is
-// deleted, and the returned job installs the engine when it is off, or runs one pass when it is on.
+// Apply. With nothing selected nothing is touched and nothing is returned (the window shows
+// `nada_marcado`). Otherwise the returned job, on the worker thread, first waits for a pass in
+// flight (whose wallpaper, made with the old settings, would otherwise land after Apply's and
+// re-create what Apply deleted), then deletes the generated wallpapers, saves `cfg` with `guardar`
+// (a failure raises and stops Apply there) and deletes the state file, and only then installs the
+// engine when it is off, or runs one pass when it is on. That pass is the only first pass: a
+// scheduled one that starts meanwhile waits for it and finds the state it wrote.
 std::optional<TrabajoMotor> aplicar(const Config& cfg, const VidaDelMotor& vida,
                                     const std::function<void(const Config&)>& guardar);
 
@@ -55,13 +62,15 @@ std::optional<TrabajoMotor> aplicar(const Config& cfg, const VidaDelMotor& vida,
 // not saved).
 TrabajoMotor cambiar_ya(const Config& cfg, const VidaDelMotor& vida);
 
-// The status after Apply or change now: `aplicado` with the file's name when the path came back
-// and the file exists (then the preview paints it), `guardado` otherwise.
+// The status after Apply (`guardo`: the settings were saved) or change now: `aplicado` with the
+// file's name when the path came back and the file exists (then the preview paints it). Otherwise
+// the pass set no wallpaper (the state file was deleted before it): `guardado_sin_fondo` after
+// Apply, `sin_cambio` after change now.
 struct Aplicado {
     std::optional<fs::path> pintar;
     std::string estado;
 };
-Aplicado tras_aplicar(const std::optional<fs::path>& ruta, const std::string& idioma);
+Aplicado tras_aplicar(const std::optional<fs::path>& ruta, const std::string& idioma, bool guardo);
 
 // Turning off after the user said yes: uninstalls the engine with `cfg` (not saved), then offers
 // to delete the generated wallpapers when they add up to a megabyte or more (`preguntar` gets the

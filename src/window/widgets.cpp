@@ -1,5 +1,6 @@
 #include "window/widgets.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -8,13 +9,23 @@ namespace app {
 
 namespace {
 constexpr int SEPARACION_TEXTO = 2;  // the two spaces between image and text, in character cells
+
+// The keyboard focus: a dotted frame just inside the widget.
+void marcar_foco(QPainter& p, const QRect& r) {
+    QPen pen(QColor("#3b6fd6"));
+    pen.setStyle(Qt::DotLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
 }
+}  // namespace
 
 CeldaWidget::CeldaWidget(const QString& texto, const QFont& fuente, Qt::Alignment alineacion,
                          int libre_derecha, QWidget* padre)
     : QWidget(padre), texto_(texto), alineacion_(alineacion), libre_derecha_(libre_derecha) {
     setFont(fuente);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CeldaWidget::fijar(const QPixmap& casilla, const QColor& color, bool mano) {
@@ -46,6 +57,19 @@ void CeldaWidget::paintEvent(QPaintEvent*) {
         const int xt = x + LADO_CASILLA + fm.horizontalAdvance(QString(SEPARACION_TEXTO, ' '));
         p.drawText(QRect(xt, 0, width() - xt, height()), Qt::AlignVCenter | Qt::AlignLeft, texto_);
     }
+    if (hasFocus()) marcar_foco(p, rect());
+}
+
+void CeldaWidget::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space && al_clic) {
+        al_clic();
+        return;
+    }
+    if (e->key() == Qt::Key_Menu && al_clic_derecho) {
+        al_clic_derecho(mapToGlobal(rect().center()));
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void CeldaWidget::mousePressEvent(QMouseEvent* e) {
@@ -70,7 +94,7 @@ void Enlace::mousePressEvent(QMouseEvent* e) {
 Lienzo::Lienzo(EditorArea& editor, QWidget* padre) : QWidget(padre), editor_(editor) {
     setFixedSize(ANCHO_PREVIA, ALTO_PREVIA);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void Lienzo::texto(const QString& t) {
@@ -130,6 +154,75 @@ void Lienzo::mouseMoveEvent(QMouseEvent* e) {
 
 void Lienzo::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) editor_.soltar();
+}
+
+void Lienzo::keyPressEvent(QKeyEvent* e) {
+    const double paso = (e->modifiers() & Qt::ShiftModifier) ? 10 : 1;
+    double dx = 0, dy = 0;
+    switch (e->key()) {
+        case Qt::Key_Left:
+            dx = -paso;
+            break;
+        case Qt::Key_Right:
+            dx = paso;
+            break;
+        case Qt::Key_Up:
+            dy = -paso;
+            break;
+        case Qt::Key_Down:
+            dy = paso;
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
+    }
+    if (editor_.desplazar(dx, dy)) update();
+}
+
+MarcoClicable::MarcoClicable(QWidget* padre) : QFrame(padre) {}
+
+void MarcoClicable::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && al_clic) al_clic();
+}
+
+void MarcoClicable::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space && al_clic) {
+        al_clic();
+        return;
+    }
+    QFrame::keyPressEvent(e);
+}
+
+void MarcoClicable::paintEvent(QPaintEvent* e) {
+    QFrame::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    marcar_foco(p, rect());
+}
+
+TextoDeEstado::TextoDeEstado(QWidget* padre) : QLabel(padre) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void TextoDeEstado::poner(const QString& texto) {
+    setText(texto);
+    // The tooltip tells the whole text only when the bar cannot.
+    setToolTip(fontMetrics().horizontalAdvance(texto) > contentsRect().width() ? texto : QString());
+    update();
+}
+
+QSize TextoDeEstado::sizeHint() const {
+    return {0, fontMetrics().height()};
+}
+
+void TextoDeEstado::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    const QRect r = contentsRect();
+    const QString linea = text().simplified();
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(linea, Qt::ElideMiddle, r.width()));
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -40,6 +41,8 @@ class CeldaWidget : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    // Space toggles the cell, the menu key opens its preview menu.
+    void keyPressEvent(QKeyEvent*) override;
 
   private:
     QString texto_;
@@ -57,6 +60,32 @@ class Enlace : public QLabel {
 
   protected:
     void mousePressEvent(QMouseEvent*) override;
+};
+
+// A frame that acts on a left click, or on Space once Tab has reached it (the colour swatches).
+class MarcoClicable : public QFrame {
+  public:
+    explicit MarcoClicable(QWidget* padre);
+    std::function<void()> al_clic;
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The status text: it takes the width the window gives it and never asks for more, so a long text
+// (a file name, a path) is shortened in the middle with "…" and shown whole in its tooltip.
+class TextoDeEstado : public QLabel {
+  public:
+    explicit TextoDeEstado(QWidget* padre);
+    void poner(const QString& texto);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
 };
 
 // The preview canvas: a dark background, one picture or one placeholder text, and over either the
@@ -78,6 +107,8 @@ class Lienzo : public QWidget {
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // Arrow keys move the content area by a pixel, by ten with Shift.
+    void keyPressEvent(QKeyEvent*) override;
 
   private:
     EditorArea& editor_;

@@ -207,9 +207,9 @@ class Bandeja : public ::testing::Test {
         mundo = std::make_unique<mundo::MundoFalso>(FONDALIA_MUNDO);
         const fs::path datos = tmp.ruta() / "appdata" / "Fondalia";
         prueba::escribir(datos / "servicios.json", mundo->servicios_json());
-        prueba::escribir(
-            datos / "config.json",
-            R"({"usuario": "muestra", "idioma": "es", "incluidos": ["discos|overall|8"]})");
+        prueba::escribir(datos / "config.json",
+                         R"({"usuario": "muestra", "api_key": "a3f0c2d4e5b6978812345678abcdef01",
+                "idioma": "es", "incluidos": ["discos|overall|8"]})");
         fs::create_directories(tmp.ruta() / "run");
         fs::permissions(tmp.ruta() / "run", fs::perms::owner_all, fs::perm_options::replace);
         fs::create_directories(tmp.ruta() / "home");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/claves.hpp"
 #include "listening/datos.hpp"
 #include "listening/periodos.hpp"
 #include "rendering/generar_fondos.hpp"
@@ -165,6 +166,29 @@ TEST_F(Ajustes_, CurrentSettingsKeepUnknownKeysAndDropObsoleteOnes) {
     EXPECT_EQ(r["incluidos"], Config::parse(R"(["bandas|7day|1", "tema|overall|1"])"));
 }
 
+// Only a key of the user's own reaches config.json: the built-in key or the placeholder written
+// there would win over a real key built in later.
+TEST_F(Ajustes_, OnlyTheUsersOwnKeyIsWritten) {
+    const struct {
+        Config clave;
+        bool escrita;
+    } casos[] = {
+        {claves::LASTFM, false},
+        {claves::LASTFM_DE_EJEMPLO, false},
+        {"", false},
+        {"a3f0c2d4e5b6978812345678abcdef01", true},
+        {"no parece una clave", true},  // the user's own text stays: the window did not write it
+    };
+    for (const auto& c : casos) {
+        const Config r = para_escribir(Config{{"usuario", "ana"}, {"api_key", c.clave}});
+        EXPECT_EQ(r.contains("api_key"), c.escrita) << c.clave;
+        if (c.escrita) {
+            EXPECT_EQ(r["api_key"], c.clave);
+        }
+        EXPECT_EQ(r["usuario"], "ana");
+    }
+}
+
 TEST_F(Ajustes_, WrongTypesGiveTheDefaultsOfThoseKeysOnly) {
     const Config cfg = Config::parse(R"({"modo": 3, "minutos_rotacion": "diez",
         "mostrar_titulo": "si", "por_monitor": null, "fuentes": 7, "color": "",
@@ -228,12 +252,13 @@ TEST_F(Ajustes_, MonitorChoice) {
     } casos[] = {
         {1, false, "", "todos"},  // one monitor: no list, "todos"
         {0, false, "", "todos"},  // asking failed
-        {3, true, opciones[2].first, "1"},
-        {3, true, "Monitor 9", "todos"},         // a text that matches no choice
-        {3, false, opciones[2].first, "todos"},  // list not built
+        {3, true, opciones[2].second, "1"},
+        {3, true, "todos", "todos"},
+        {3, true, "8", "todos"},                  // a value that names no monitor
+        {3, false, opciones[2].second, "todos"},  // list not built
     };
     for (const auto& c : casos)
-        EXPECT_EQ(donde_interrumpe(c.monitores, c.lista, c.texto, "en"), c.esperado)
+        EXPECT_EQ(donde_interrumpe(c.monitores, c.lista, c.texto), c.esperado)
             << c.monitores << " " << c.texto;
     EXPECT_EQ(interrumpir_en_de(Config{{"interrumpir_en", 1}}), "1");
 }

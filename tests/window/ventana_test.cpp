@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include "rendering/imagen/codecs.hpp"
 #include "support/temporal.hpp"
 #include "window/app.hpp"
+#include "window/arranque.hpp"
 #include "window/widgets.hpp"
 
 namespace {
@@ -41,7 +43,7 @@ class Ventana : public prueba::ConDatos {
     Servicios servicios() {
         Servicios s;
         s.monitores = [this] { return monitores; };
-        s.arranca_con_windows = [] { return std::optional<bool>(false); };
+        s.arranca_con_windows = [this] { return std::optional<bool>(arranca); };
         s.arrancar_con_windows = [this](bool) { return arranque_bien; };
         s.abrir_web = [this](const std::string& d) { abiertas.push_back(d); };
         s.generar = [this](const Config& cfg, const std::string& clave, const Avisar& avisar) {
@@ -49,11 +51,14 @@ class Ventana : public prueba::ConDatos {
             cfg_generar = cfg;
             return generar(clave, avisar);
         };
-        s.top_disco = [this](const Config&) { return top; };
+        s.top_disco = [this](const Config&) {
+            ++top_pedidos;
+            return top;
+        };
         s.lanzar = [this](std::function<void()> f) { hilos.push_back(std::move(f)); };
         s.caja = [this](Caja t, const std::string&, const std::string& x) {
             cajas.push_back({t, x});
-            return true;
+            return t != Caja::pregunta || si;
         };
         return s;
     }
@@ -74,8 +79,11 @@ class Ventana : public prueba::ConDatos {
     }
 
     int monitores = 1;
+    bool arranca = false;  // whether the start-up entry exists
+    bool si = true;        // the answer to questions
     bool arranque_bien = true;
     std::optional<std::pair<std::string, std::string>> top;
+    int top_pedidos = 0;
     std::function<std::optional<fs::path>(const std::string&, const Avisar&)> generar =
         [](const std::string&, const Avisar&) { return std::optional<fs::path>(); };
     std::vector<std::string> abiertas, claves_generadas;
@@ -218,7 +226,8 @@ TEST_F(Ventana, LanguageChangeSavesEverySettingAndRebuildsInThatLanguage) {
 
     EXPECT_EQ(w.idioma(), "ja");
     EXPECT_EQ(w.texto_estado(), t("ja", "ayuda_area"));
-    EXPECT_EQ(w.menuBar()->actions().at(0)->text(), t("ja", "menu_cuenta"));
+    // Each menu opens with Alt and its first letter.
+    EXPECT_EQ(w.menuBar()->actions().at(0)->text(), "&" + t("ja", "menu_cuenta"));
     const Config guardado = Config::parse(prueba::leer(rutas::CONFIG()));
     EXPECT_EQ(guardado["idioma"], "ja");
     EXPECT_EQ(guardado.begin().key(), "zeta");
@@ -226,7 +235,115 @@ TEST_F(Ventana, LanguageChangeSavesEverySettingAndRebuildsInThatLanguage) {
     EXPECT_EQ(guardado["area"], Config::parse("[0.1, 0.1, 0.5, 0.5]"));
     EXPECT_EQ(guardado["incluidos"].size(), 57u);
     EXPECT_EQ(guardado["interrumpir_en"], "todos");
-    EXPECT_EQ(w.cfg(), guardado);
+    // The built-in key the loader put in is not written: a later build's key would lose to it.
+    EXPECT_FALSE(guardado.contains("api_key"));
+    EXPECT_EQ(para_escribir(w.cfg()), guardado);
+}
+
+// Qt's own buttons speak the window's language (Debian's Qt translations), also after a change.
+TEST_F(Ventana, QtsOwnButtonsSpeakTheWindowsLanguage) {
+    config(R"({"idioma": "de", "usuario": "ana"})");
+    App w(servicios());
+    const auto cancelar = [] {
+        QDialogButtonBox botones(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        return botones.button(QDialogButtonBox::Cancel)->text();
+    };
+    EXPECT_EQ(cancelar(), "Abbrechen");
+    w._cambiar_idioma("es");
+    EXPECT_EQ(cancelar(), "Cancelar");
+    w._cambiar_idioma("en");
+    EXPECT_EQ(cancelar(), "Cancel");
+}
+
+// The window is as large as its contents after every rebuild (no dead strip after a language
+// change), a long status text is shortened instead of widening it, nothing can resize it, and the
+// widest language fits a 1024 x 768 screen.
+TEST_F(Ventana, TheWindowFitsItsContentsAndAStatusNeverWidensIt) {
+    config(R"({"idioma": "en", "usuario": "ana"})");
+    App w(servicios());
+    w.show();
+    const QSize en = w.size();
+    EXPECT_EQ(w.minimumSize(), en);
+    EXPECT_EQ(w.maximumSize(), en);
+    const QString largo = "Aplicado: " + QString(300, QChar('x')) + ".jpg";
+    w._estado(largo);
+    EXPECT_EQ(w.size(), en);
+    EXPECT_EQ(w.sizeHint(), en);
+    EXPECT_EQ(w.texto_estado(), largo);
+    QSize mayor;
+    for (const auto& l : idiomas::IDIOMAS) {
+        const std::string codigo(l.codigo);
+        SCOPED_TRACE(codigo);
+        w._cambiar_idioma(codigo);
+        EXPECT_EQ(w.size(), w.sizeHint());
+        EXPECT_EQ(w.maximumSize(), w.size());
+        EXPECT_GT(w.width(), 600);  // the whole window, not only its menu bar
+        mayor = mayor.expandedTo(w.size());
+    }
+    // The widest language measures 1008 px here: it fits a 1024 px screen, without the margin
+    // wanted yet.
+    EXPECT_LE(mayor.width(), 1024);
+    EXPECT_LE(mayor.height(), 768 - 60);
+    w._cambiar_idioma("en");
+    EXPECT_EQ(w.size(), en);
+}
+
+// The grid, the swatches and the canvas work from the keyboard, and say what they are.
+TEST_F(Ventana, KeyboardAndTooltips) {
+    config(R"({"idioma": "en", "usuario": "ana", "incluidos": ["tema|7day|1"]})");
+    App w(servicios());
+    CeldaWidget* celda = w.widget_celda("bandas|7day|1");
+    ASSERT_NE(celda, nullptr);
+    EXPECT_TRUE(celda->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(celda->toolTip(), t("en", "ayuda_celda"));
+    QTest::keyClick(celda, Qt::Key_Space);
+    EXPECT_TRUE(w.ajustes().seleccion.count("bandas|7day|1"));
+    QTest::keyClick(celda, Qt::Key_Space);
+    EXPECT_FALSE(w.ajustes().seleccion.count("bandas|7day|1"));
+
+    QFrame* rojo = nullptr;
+    for (auto* f : w.findChildren<QFrame*>())
+        if (f->toolTip() == t("en", "color_rojo") && (f->focusPolicy() & Qt::TabFocus)) rojo = f;
+    ASSERT_NE(rojo, nullptr);
+    QTest::keyClick(rojo, Qt::Key_Space);
+    EXPECT_EQ(w.ajustes().color, "rojo");
+
+    ASSERT_TRUE(w.lienzo()->focusPolicy() & Qt::TabFocus);
+    const Area antes = w.editor().area();
+    QTest::keyClick(w.lienzo(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(w.lienzo(), Qt::Key_Up);
+    EXPECT_NEAR(w.editor().area()[0], antes[0] - 10.0 / ANCHO_PREVIA, 1e-9);
+    EXPECT_NEAR(w.editor().area()[1], antes[1] - 1.0 / ALTO_PREVIA, 1e-9);
+    EXPECT_NEAR(w.editor().area()[2] - w.editor().area()[0], antes[2] - antes[0], 1e-9);
+
+    // With Spotify a grey cell says why.
+    config(R"({"idioma": "en", "servicio": "spotify"})");
+    App con_spotify(servicios());
+    EXPECT_EQ(con_spotify.widget_celda("discos|7day|1")->toolTip(), t("en", "gris_spotify"));
+}
+
+TEST_F(Ventana, QuittingWithUnappliedChangesAsks) {
+    config(R"({"idioma": "en", "usuario": "ana"})");
+    App w(servicios());
+    w.show();
+    w._todo(false);
+    si = false;
+    w._salir();
+    ASSERT_EQ(cajas.size(), 1u);
+    EXPECT_EQ(cajas[0].texto, idiomas::t("en", "salir_sin_aplicar"));
+    EXPECT_TRUE(w.isVisible());  // No: the program goes on
+    si = true;
+    w._salir();
+    EXPECT_EQ(cajas.size(), 2u);
+    EXPECT_FALSE(w.isVisible());
+
+    // Nothing changed since the last save: no question.
+    App otra(servicios());
+    otra.show();
+    otra._todo(true);
+    otra._cambiar_idioma("de");  // saves
+    otra._salir();
+    EXPECT_EQ(cajas.size(), 2u);
 }
 
 TEST_F(Ventana, ResetSavesNothingAndAFailedSaveKeepsTheOldFile) {
@@ -267,6 +384,13 @@ TEST_F(Ventana, MonitorControlsAndStartWithWindows) {
         EXPECT_EQ(lista->currentIndex(), 2);
         lista->setCurrentIndex(3);
         EXPECT_EQ(w._config_actual()["interrumpir_en"], "2");
+        // A language change keeps the choice: it is read from the choice, not found by its text.
+        w._cambiar_idioma("ja");
+        EXPECT_EQ(Config::parse(prueba::leer(rutas::CONFIG()))["interrumpir_en"], "2");
+        auto* nueva = w.centralWidget()->findChild<QComboBox*>();
+        ASSERT_NE(nueva, nullptr);
+        EXPECT_EQ(nueva->currentIndex(), 3);
+        w._cambiar_idioma("en");
     }
     {
         monitores = 1;  // the stored index becomes "todos"
@@ -276,7 +400,7 @@ TEST_F(Ventana, MonitorControlsAndStartWithWindows) {
         arranque_bien = false;
         QCheckBox* arranque = nullptr;
         for (auto* c : w.findChildren<QCheckBox*>())
-            if (c->text() == t("en", "arrancar_con_windows")) arranque = c;
+            if (c->text() == t("en", textos_de_arranque().casilla)) arranque = c;
         ASSERT_NE(arranque, nullptr);
         arranque->click();
         EXPECT_FALSE(arranque->isChecked());
@@ -285,8 +409,56 @@ TEST_F(Ventana, MonitorControlsAndStartWithWindows) {
         arranque_bien = true;
         arranque->click();
         EXPECT_TRUE(arranque->isChecked());
-        EXPECT_EQ(w.texto_estado(), t("en", "arranque_si"));
+        EXPECT_EQ(w.texto_estado(), t("en", textos_de_arranque().si));
+        // Away from Windows the entry is the session's autostart, and the box says so.
+        if (QSysInfo::productType() != "windows") {
+            EXPECT_EQ(arranque->text(), "Start at log-in");
+        }
     }
+}
+
+// Turning the engine off removes the start-up entry with it: the box must not stay ticked.
+TEST_F(Ventana, TurningOffShowsTheStartUpEntryAsItIsOnDisk) {
+    config(R"({"idioma": "en", "usuario": "ana"})");
+    arranca = true;
+    Servicios s = servicios();
+    s.vida.activo = [] { return true; };
+    s.vida.reparar = [] { return false; };
+    s.vida.desinstalar = [this](const Config&) { arranca = false; };
+    App w(s);
+    QCheckBox* arranque = nullptr;
+    for (auto* c : w.findChildren<QCheckBox*>())
+        if (c->text() == t("en", textos_de_arranque().casilla)) arranque = c;
+    ASSERT_NE(arranque, nullptr);
+    EXPECT_TRUE(arranque->isChecked());
+    w._apagar_desde_menu();
+    EXPECT_FALSE(arranque->isChecked());
+    EXPECT_EQ(w.texto_estado(), t("en", "apagada"));
+}
+
+// Whether the engine is on is asked once at start, off the window's thread (the system's tools
+// may take long), and not again at each rebuild.
+TEST_F(Ventana, TheEngineStateIsAskedOffTheWindowsThreadAndNotAtEachRebuild) {
+    config(R"({"idioma": "en", "usuario": "ana"})");
+    int preguntas = 0;
+    Servicios s = servicios();
+    s.vida.activo = [&] {
+        ++preguntas;
+        return true;
+    };
+    s.vida.reparar = [] { return false; };
+    App w(s);
+    w._cambiar_idioma("de");
+    w._cambiar_idioma("en");
+    EXPECT_EQ(preguntas, 0);
+    correr_hilos();
+    EXPECT_EQ(preguntas, 1);
+    w._bombear();
+    bool hay = false;
+    for (auto* b : w.findChildren<QPushButton*>()) hay |= b->text() == t("en", "aplicar");
+    EXPECT_TRUE(hay);
+    w._cambiar_idioma("fr");
+    EXPECT_EQ(preguntas, 1);
 }
 
 TEST_F(Ventana, PreviewJobsComeBackThroughTheQueue) {
@@ -364,7 +536,14 @@ TEST_F(Ventana, ProgressTextsArriveInOrderWhileTheJobRuns) {
 }
 
 TEST_F(Ventana, SamplesAreWrittenWithTheTopAlbumAndTheAreaDragsOnTheCanvas) {
+    // Without a Last.fm user there is no top album to ask for: nothing is asked.
     config(R"({"idioma": "en"})");
+    {
+        App sin_usuario(servicios());
+        correr_hilos();
+        EXPECT_EQ(top_pedidos, 0);
+    }
+    config(R"({"idioma": "en", "usuario": "ana"})");
     top = std::make_pair("Portishead", "Dummy");
     App w(servicios());
     std::vector<QImage> antes;

@@ -2,11 +2,17 @@
 // what is deleted, saved, installed or run, and in what order.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/now_playing.hpp"
+#include "foundation/archivos.hpp"
 #include "foundation/idiomas.hpp"
 #include "support/temporal.hpp"
 #include "window/limpieza.hpp"
@@ -57,6 +63,10 @@ struct MotorFalso {
                                                         : "borrar estado (no hay)");
             fs::remove(rutas::ESTADO());
         };
+        v.esperar_pasada = [this] {
+            pasos.push_back("esperar pasada");
+            return std::shared_ptr<void>(nullptr, [this](void*) { pasos.push_back("soltar"); });
+        };
         return v;
     }
 };
@@ -91,13 +101,17 @@ TEST_F(VidaMotor, AplicarSinNadaMarcadoNoTocaNada) {
     EXPECT_TRUE(motor.pasos.empty());
 }
 
-TEST_F(VidaMotor, AplicarBorraFondosGuardaBorraElEstadoYEnciendeOPasa) {
+TEST_F(VidaMotor, AplicarEsperaLaPasadaEnCursoBorraGuardaYEnciendeOPasa) {
     struct Caso {
         bool activo;
-        std::vector<std::string> en_el_trabajo;
+        std::vector<std::string> pasos;
     };
-    for (const Caso& caso : {Caso{false, {"activo?", "instalar muestra"}},
-                             Caso{true, {"activo?", "pasada muestra"}}}) {
+    for (const Caso& caso : {Caso{false,
+                                  {"esperar pasada", "guardar", "borrar estado", "soltar",
+                                   "activo?", "instalar muestra"}},
+                             Caso{true,
+                                  {"esperar pasada", "guardar", "borrar estado", "soltar",
+                                   "activo?", "pasada muestra"}}}) {
         SCOPED_TRACE(caso.activo ? "encendido" : "apagado");
         SetUp();
         motor = MotorFalso{};
@@ -112,15 +126,43 @@ TEST_F(VidaMotor, AplicarBorraFondosGuardaBorraElEstadoYEnciendeOPasa) {
             motor.pasos.push_back("guardar");
         });
         ASSERT_TRUE(trabajo);
-        EXPECT_EQ(al_guardar, (std::vector<std::string>{"0 fondos", "estado", "discos|overall|8"}));
-        EXPECT_EQ(motor.pasos, (std::vector<std::string>{"guardar", "borrar estado"}));
-        EXPECT_FALSE(fs::exists(rutas::ESTADO()));
-
-        // Nothing of the engine happens until the job runs (on the worker thread).
-        motor.pasos.clear();
+        // Nothing happens on the window's thread: the job first waits for a pass in flight.
+        EXPECT_TRUE(motor.pasos.empty());
+        EXPECT_EQ(fondos(), 2u);
         EXPECT_EQ((*trabajo)(), rutas::RESUMEN() / "nuevo.jpg");
-        EXPECT_EQ(motor.pasos, caso.en_el_trabajo);
+        EXPECT_EQ(al_guardar, (std::vector<std::string>{"0 fondos", "estado", "discos|overall|8"}));
+        EXPECT_EQ(motor.pasos, caso.pasos);
+        EXPECT_FALSE(fs::exists(rutas::ESTADO()));
     }
+}
+
+// A pass of another process (holding the pass lock) is still making a wallpaper with the old
+// settings: Apply deletes and saves only once it has ended, so its file neither replaces Apply's
+// wallpaper nor survives the deletion.
+TEST_F(VidaMotor, AplicarEsperaDeVerdadAUnaPasadaDeOtroProceso) {
+    std::atomic<bool> tomado{false}, soltar{false};
+    std::thread pasada([&] {
+        const archivos::Exclusivo turno(now_playing::PASADA());
+        tomado = true;
+        while (!soltar) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The late wallpaper of the old settings, written just before the pass ends.
+        escribir(rutas::RESUMEN() / "tarde.jpg", "x");
+    });
+    while (!tomado) std::this_thread::yield();
+    app::VidaDelMotor v = motor.vida();
+    v.esperar_pasada = app::vida_del_motor().esperar_pasada;
+    std::atomic<bool> guardado{false};
+    auto trabajo = app::aplicar(cfg({"tema|7day|1"}), v, [&](const Config&) { guardado = true; });
+    ASSERT_TRUE(trabajo);
+    std::thread aplicar([&] { (*trabajo)(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(guardado);
+    EXPECT_EQ(fondos(), 2u);
+    soltar = true;
+    pasada.join();
+    aplicar.join();
+    EXPECT_TRUE(guardado);
+    EXPECT_EQ(fondos(), 0u);  // the late file went with the others
 }
 
 TEST_F(VidaMotor, UnaInstalacionFallidaLlegaComoFalloDelTrabajo) {
@@ -136,11 +178,12 @@ TEST_F(VidaMotor, UnaInstalacionFallidaLlegaComoFalloDelTrabajo) {
 }
 
 TEST_F(VidaMotor, UnGuardadoFallidoDetieneAplicarAntesDelEstado) {
-    EXPECT_THROW(app::aplicar(cfg({"tema|7day|1"}), motor.vida(),
-                              [](const Config&) { throw std::runtime_error("disco lleno"); }),
-                 std::runtime_error);
+    auto trabajo = app::aplicar(cfg({"tema|7day|1"}), motor.vida(),
+                                [](const Config&) { throw std::runtime_error("disco lleno"); });
+    ASSERT_TRUE(trabajo);
+    EXPECT_THROW((*trabajo)(), std::runtime_error);
     EXPECT_TRUE(fs::exists(rutas::ESTADO()));
-    EXPECT_TRUE(motor.pasos.empty());
+    EXPECT_EQ(motor.pasos, (std::vector<std::string>{"esperar pasada", "soltar"}));
 }
 
 TEST_F(VidaMotor, CambiarYaPasaConLosAjustesMostradosSinGuardar) {
@@ -152,16 +195,22 @@ TEST_F(VidaMotor, CambiarYaPasaConLosAjustesMostradosSinGuardar) {
     EXPECT_EQ(fondos(), 2u);
 }
 
-TEST_F(VidaMotor, TrasAplicarPintaElFondoQueExisteODiceGuardado) {
+// A pass that set nothing (Last.fm down, no data) is not reported as success: Apply says the
+// settings were saved but the wallpaper did not change, change now (which saves nothing) says only
+// that the wallpaper did not change.
+TEST_F(VidaMotor, TrasAplicarPintaElFondoQueExisteODiceQueNoCambio) {
     const fs::path hay = rutas::RESUMEN() / "discos-overall-8.jpg";
-    const auto bien = app::tras_aplicar(hay, "es");
-    EXPECT_EQ(bien.pintar, hay);
-    EXPECT_EQ(bien.estado, "Aplicado. Fondo actual: discos-overall-8.jpg");
+    for (const bool guardo : {true, false}) {
+        const auto bien = app::tras_aplicar(hay, "es", guardo);
+        EXPECT_EQ(bien.pintar, hay);
+        EXPECT_EQ(bien.estado, "Aplicado. Fondo actual: discos-overall-8.jpg");
+    }
     for (const auto& ruta :
          {std::optional<fs::path>{}, std::optional<fs::path>{rutas::RESUMEN() / "no.jpg"}}) {
-        const auto no = app::tras_aplicar(ruta, "es");
-        EXPECT_FALSE(no.pintar);
-        EXPECT_EQ(no.estado, "Configuración guardada.");
+        const auto aplicar = app::tras_aplicar(ruta, "es", true);
+        EXPECT_FALSE(aplicar.pintar);
+        EXPECT_EQ(aplicar.estado, idiomas::t("es", "guardado_sin_fondo"));
+        EXPECT_EQ(app::tras_aplicar(ruta, "es", false).estado, idiomas::t("es", "sin_cambio"));
     }
 }
 

@@ -7,16 +7,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
 
 #include "desktop/proteccion.hpp"
 #include "engine/configuracion.hpp"
+#include "foundation/claves.hpp"
 #include "foundation/idiomas.hpp"
 #include "net/servicios.hpp"
 #include "support/con_mundo.hpp"
@@ -31,6 +37,20 @@ namespace fs = std::filesystem;
 
 QString t(const char* clave) {
     return QString::fromStdString(idiomas::t("es", clave));
+}
+
+// Runs `hacer` on the first modal dialog or box that opens, from inside its own event loop.
+void al_abrirse(std::function<void(QWidget*)> hacer) {
+    auto* reloj = new QTimer;
+    reloj->setInterval(10);
+    QObject::connect(reloj, &QTimer::timeout, [reloj, hacer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        reloj->stop();
+        reloj->deleteLater();
+        hacer(modal);
+    });
+    reloj->start();
 }
 
 class VidaVentana : public prueba::ConMundo {
@@ -86,6 +106,7 @@ exit 0
             if (!respuestas.empty()) respuestas.pop_front();
             return si;
         };
+        s.abrir_web = [this](const std::string& d) { abiertas.push_back(d); };
         s.pedir_texto = [this](const std::string&, const std::string&,
                                const std::string&) -> std::optional<std::string> {
             if (textos.empty()) return std::nullopt;
@@ -119,6 +140,7 @@ exit 0
     std::vector<std::string> cajas;
     std::deque<bool> respuestas;
     std::deque<std::optional<std::string>> textos;
+    std::vector<std::string> abiertas;
 };
 
 TEST_F(VidaVentana, AplicarEnciendeElMotorYApagarLoQuita) {
@@ -132,12 +154,15 @@ TEST_F(VidaVentana, AplicarEnciendeElMotorYApagarLoQuita) {
     EXPECT_FALSE(accion(w, t("apagar_app"))->isEnabled());
 
     QTest::mouseClick(boton(w, t("activar")), Qt::LeftButton);
-    // Control is back at once: the install waits for the worker thread, the buttons are off.
+    // Control is back at once: deleting, saving (after a pass in flight) and the install wait
+    // for the worker thread, the buttons are off.
     EXPECT_TRUE(w.ocupado());
     EXPECT_EQ(systemctl().find("enable"), std::string::npos) << systemctl();
+    EXPECT_TRUE(fs::exists(rutas::AHORA() / "viejo.jpg"));
+    terminar_trabajos(w);
     EXPECT_FALSE(fs::exists(rutas::AHORA() / "viejo.jpg"));
     EXPECT_EQ(now_playing::cargar_config()["incluidos"], Config::parse(R"(["discos|overall|4"])"));
-    terminar_trabajos(w);
+    EXPECT_EQ(w.cfg()["incluidos"], Config::parse(R"(["discos|overall|4"])"));
 
     EXPECT_NE(systemctl().find("--user enable --now fondalia.timer"), std::string::npos)
         << systemctl();
@@ -164,7 +189,8 @@ TEST_F(VidaVentana, AplicarEnciendeElMotorYApagarLoQuita) {
 }
 
 TEST_F(VidaVentana, EntrarConLastfmContraElMundoDeMuestra) {
-    prueba::escribir(rutas::CONFIG(), R"({"usuario": "muestra", "incluidos": ["tema|7day|1"]})");
+    prueba::escribir(rutas::CONFIG(), R"({"usuario": "muestra", "incluidos": ["tema|7day|1"],
+                                          "api_key": "a3f0c2d4e5b6978812345678abcdef01"})");
     prueba::escribir(rutas::de_datos("tops_lastfm.json"), "{}");
     App w(servicios());
     textos = {std::string("nadie_por_aqui")};
@@ -182,6 +208,61 @@ TEST_F(VidaVentana, EntrarConLastfmContraElMundoDeMuestra) {
     EXPECT_FALSE(fs::exists(rutas::de_datos("tops_lastfm.json")));
     EXPECT_EQ(w.texto_estado().toStdString(), idiomas::t("es", "usuario_cambiado", "muestra"));
     EXPECT_EQ(mundo->cuantos("lastfm", {{"method", "user.getinfo"}}), 2u);
+}
+
+// A build without a key of its own carries the placeholder, which Last.fm refuses: first use asks
+// for the user's key in its own dialog before the name, and only that key reaches config.json.
+TEST_F(VidaVentana, PrimerUsoConLaClaveDeEjemploPideLaClavePropia) {
+    if (claves::lastfm_usable(claves::LASTFM)) GTEST_SKIP() << "this build carries a real key";
+    App w(servicios());
+    textos = {std::string("muestra")};
+    bool ok_con_31 = true, ok_con_la_de_ejemplo = true, ok_con_la_buena = false;
+    QWidget* duenio = nullptr;
+    al_abrirse([&](QWidget* dialogo) {
+        duenio = dialogo->parentWidget();
+        auto* campo = dialogo->findChild<QLineEdit*>("clave");
+        auto* enlace = dialogo->findChild<QLabel*>("crear_clave");
+        auto* ok = dialogo->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        campo->setText(QString(31, 'a'));
+        ok_con_31 = ok->isEnabled();
+        campo->setText(claves::LASTFM_DE_EJEMPLO);
+        ok_con_la_de_ejemplo = ok->isEnabled();
+        emit enlace->linkActivated(QString::fromUtf8(claves::LASTFM_PEDIR_CLAVE));
+        campo->setText(" A3F0C2D4E5B6978812345678ABCDEF01 ");
+        ok_con_la_buena = ok->isEnabled();
+        ok->click();
+    });
+    w._primer_uso();
+    EXPECT_EQ(duenio, &w);
+    EXPECT_FALSE(ok_con_31);
+    EXPECT_FALSE(ok_con_la_de_ejemplo);
+    EXPECT_TRUE(ok_con_la_buena);
+    EXPECT_EQ(abiertas, (std::vector<std::string>{claves::LASTFM_PEDIR_CLAVE}));
+    ASSERT_EQ(cajas.size(), 1u);  // the welcome box only
+    EXPECT_EQ(cajas[0], idiomas::t("es", "bienvenida"));
+    EXPECT_EQ(mundo->pedidos().back().param("api_key"), "a3f0c2d4e5b6978812345678abcdef01");
+    const Config guardado = Config::parse(prueba::leer(rutas::CONFIG()));
+    EXPECT_EQ(guardado["usuario"], "muestra");
+    EXPECT_EQ(guardado["api_key"], "a3f0c2d4e5b6978812345678abcdef01");
+}
+
+// Boxes belong to the configuration window even when another window is active (the hidden leader
+// at first use, a menu): they stay above it and take the typing.
+TEST_F(VidaVentana, LasCajasSonDeLaVentana) {
+    Servicios s = servicios();
+    s.caja = servicios_del_sistema().caja;
+    App w(s);
+    w.show();
+    QWidget otra;
+    otra.show();
+    QApplication::setActiveWindow(&otra);
+    QWidget* duenio = nullptr;
+    al_abrirse([&](QWidget* caja) {
+        duenio = caja->parentWidget();
+        caja->close();
+    });
+    s.caja(Caja::informacion, "Fondalia", "hola");
+    EXPECT_EQ(duenio, &w);
 }
 
 TEST_F(VidaVentana, EntrarConSpotifyGuardaElTokenProtegido) {
@@ -204,6 +285,13 @@ TEST_F(VidaVentana, EntrarConSpotifyGuardaElTokenProtegido) {
     falso.fixture("/v1/me", "spotify/me.json");
     textos = {std::string("mi-client-id")};
     accion(w, t("servicio_spotify"))->trigger();
+    // The window's thread is free: the wait runs as a job of its own, with its box shown.
+    auto* espera = w.findChild<QDialog*>("espera_spotify");
+    ASSERT_NE(espera, nullptr);
+    EXPECT_TRUE(espera->isVisible());
+    EXPECT_EQ(w.texto_estado(), t("spotify_esperando"));
+    terminar_trabajos(w);
+    EXPECT_FALSE(espera->isVisible());
     EXPECT_TRUE(cajas.empty()) << cajas.front();
     EXPECT_EQ(estado_al_esperar, t("spotify_esperando"));
     EXPECT_EQ(w.texto_estado(), t("spotify_ok"));
@@ -220,6 +308,45 @@ TEST_F(VidaVentana, EntrarConSpotifyGuardaElTokenProtegido) {
               std::string::npos);
     // The rebuilt account menu names the Spotify account.
     EXPECT_NE(accion(w, t("cuenta_spotify") + " JM Wizzler"), nullptr);
+}
+
+// The wait for the browser leaves the window live: Cancel ends it at once and nothing changes;
+// when no browser can be started the address is shown with a Copy button.
+TEST_F(VidaVentana, SpotifySeEsperaSinBloquearSeCancelaYMuestraLaDireccion) {
+    prueba::escribir(rutas::CONFIG(),
+                     R"({"usuario": "muestra", "incluidos": ["bandas|overall|4"]})");
+    const std::string antes = prueba::leer(rutas::CONFIG());
+    // No xdg-open on the path: the browser cannot be started.
+    const fs::path vacio = tmp.ruta() / "vacio";
+    fs::create_directories(vacio);
+    ::setenv("PATH", vacio.c_str(), 1);
+    Servicios s = servicios();
+    s.lanzar = lanzador_de_hilos();
+    App w(s);
+    textos = {std::string("mi-client-id")};
+    accion(w, t("servicio_spotify"))->trigger();
+    auto* espera = w.findChild<QDialog*>("espera_spotify");
+    ASSERT_NE(espera, nullptr);
+    auto* direccion = espera->findChild<QLineEdit*>("direccion");
+    ASSERT_NE(direccion, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return direccion->isVisible(); }, 5000));
+    EXPECT_NE(direccion->text().indexOf("client_id=mi-client-id"), -1)
+        << direccion->text().toStdString();
+    QTest::mouseClick(espera->findChild<QPushButton*>("copiar"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), direccion->text());
+
+    QTest::mouseClick(espera->findChild<QPushButton*>("cancelar"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w.findChild<QDialog*>("espera_spotify") == nullptr ||
+                   !w.findChild<QDialog*>("espera_spotify")->isVisible();
+        },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.texto_estado() == t("spotify_cancelado"); }, 5000))
+        << w.texto_estado().toStdString();
+    QTest::qWait(400);  // the thread's answer, if late, changes nothing either
+    EXPECT_TRUE(cajas.empty()) << cajas.front();
+    EXPECT_EQ(prueba::leer(rutas::CONFIG()), antes);
 }
 
 }  // namespace

@@ -279,7 +279,9 @@ class CuentasX11 : public VentanaX11 {
 mundo::MundoFalso* CuentasX11::mundo = nullptr;
 
 TEST_F(CuentasX11, LastfmContraElMundoDeMuestraUsuarioDesconocidoYConocido) {
-    prueba::escribir(rutas::CONFIG(), R"({"idioma": "es", "usuario": "muestra"})");
+    // A key of the user's own: with the build's placeholder the key would be asked first.
+    prueba::escribir(rutas::CONFIG(), R"({"idioma": "es", "usuario": "muestra",
+                                          "api_key": "a3f0c2d4e5b6978812345678abcdef01"})");
     prueba::escribir(rutas::de_datos("tops_lastfm.json"), "{}");
     App w(con_dialogos());
     mostrar_y_capturar(w, "lastfm_antes");
@@ -378,6 +380,7 @@ exit 0
                       escribir_y_aceptar(d, "mi-client-id");
                   }}});
     accion(w, t("servicio_spotify"))->trigger();
+    w._bombear();  // the sign-in's answer, waiting in the queue
     EXPECT_EQ(guion.pendientes(), 0u);
     EXPECT_EQ(estado_al_esperar, t("spotify_esperando"));
     EXPECT_EQ(w.texto_estado(), t("spotify_ok"));
