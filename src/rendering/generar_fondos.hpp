@@ -137,11 +137,22 @@ imagen::Color color_acento(const imagen::Imagen& tapa);
 
 // Cache-key form of a name: NFKD, marks removed, lower case, only a-z and 0-9.
 std::string normalizar(std::string_view s);
-// "artist - album", decomposed, without marks nor characters Windows forbids in file names,
-// white space collapsed, trimmed, cut to 120 characters, plus ".jpg".
-std::string nombre_archivo(std::string_view artista, std::string_view album);
+// The file name of an album's wallpaper: "artist - title", then " [stamp]" when a stamp is
+// given, then ".jpg". The body is decomposed (NFKD), accents of Latin, Greek and Cyrillic
+// letters folded (marks that are part of other scripts' letters kept), composed again, freed of
+// the characters Windows forbids and of invisible ones, white space collapsed and trimmed. It
+// keeps at most 120 characters and the name fits the system's limit (nombres::acotar): a body
+// cut for either reason ends in "~" and a hash of the whole body, so that two tracks whose
+// names differ only past the cut still get two files. The stamp and the extension are kept.
+std::string nombre_archivo(std::string_view artista, std::string_view titulo,
+                           std::string_view sello = {});
+// The name an older version gave "artist - title" (the stamp, when there was one, written into
+// `titulo` as " [stamp]"): marks of every script dropped, cut to 120 code points, ".jpg". Looked
+// for before making a wallpaper anew, so that files already made are still found.
+std::string nombre_archivo_previo(std::string_view artista, std::string_view titulo);
 
-// Path of the cached cover for `clave` (cover cache folder, clave + ".jpg"); downloads `url`
+// Path of the cached cover for `clave` (cover cache folder, clave + ".jpg", escaped and bounded
+// as a file name, with a hash of the key when cut); downloads `url`
 // when the file is missing or 8000 bytes or smaller. Raises on network or HTTP errors, and
 // imagen::ErrorImagen when what arrived does not decode whole (nothing is cached then).
 std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave);
