@@ -116,8 +116,9 @@ void dibujar_ls(imagen::Imagen& img, double x, double y, std::string_view texto,
 // `ancho_max`; otherwise the font at tam_min.
 imagen::Fuente encoger(std::string_view texto, const ArchivoFuente& fuente, int tam_ini,
                        int tam_min, double ls, double ancho_max);
-// `texto` when it fits; else its longest prefix that fits with "..." (trailing spaces, commas
-// and hyphens dropped before it); "..." when nothing fits.
+// `texto` when it fits; else its longest prefix of whole user-perceived characters (`grafemas`)
+// that, drawn with "..." after it, fits (trailing spaces, commas and hyphens dropped before the
+// "..."); "..." when nothing fits.
 std::string recortar(std::string_view texto, const imagen::Fuente& fuente, double ls,
                      double ancho_max);
 // The footer: parts joined by "   /   " and upper-cased, on one line when it fits, else split
@@ -128,6 +129,10 @@ std::vector<std::string> repartir_pie(const std::vector<std::string>& partes,
 
 // The code points of a UTF-8 text, each as its own UTF-8 text.
 std::vector<std::string> caracteres(std::string_view texto);
+// The user-perceived characters (grapheme clusters) of a UTF-8 text, each as its own text: a
+// letter with its marks, a flag, an emoji with its skin tone or joined sequence, a Hangul
+// syllable written as jamo. What texts are cut between.
+std::vector<std::string> grafemas(std::string_view texto);
 
 // ---- Colour, names, cover cache -----------------------------------------------------------
 
