@@ -72,7 +72,8 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
     std::vector<fs::path> hechos{destino};
     const std::string previo =
         generar_fondos::nombre_archivo_previo(meta->artista, titulo + " [" + sello(cfg) + "]");
-    if (!nombres::es_dispositivo(previo)) hechos.push_back(rutas::AHORA() / fs::u8path(previo));
+    if (!previo.empty() && !nombres::es_dispositivo(previo))
+        hechos.push_back(rutas::AHORA() / fs::u8path(previo));
     std::error_code ec;
     for (const fs::path& hecho : hechos) {
         if (fs::is_regular_file(hecho, ec)) {

@@ -101,7 +101,7 @@ int lote(const OpcionesLote& op, std::ostream& out) {
         std::error_code ec;
         // A file an older version named otherwise is still the album's file.
         const std::string previo = nombre_archivo_previo(meta->artista, meta->album);
-        if (!nombres::es_dispositivo(previo) && !fs::exists(destino, ec) &&
+        if (!previo.empty() && !nombres::es_dispositivo(previo) && !fs::exists(destino, ec) &&
             fs::is_regular_file(op.salida / fs::u8path(previo), ec))
             destino = op.salida / fs::u8path(previo);
         registro["archivo"] = utf8(destino);

@@ -152,8 +152,9 @@ std::string normalizar(std::string_view s);
 std::string nombre_archivo(std::string_view artista, std::string_view titulo,
                            std::string_view sello = {});
 // The name an older version gave "artist - title" (the stamp, when there was one, written into
-// `titulo` as " [stamp]"): marks of every script dropped, cut to 120 code points, ".jpg". Looked
-// for before making a wallpaper anew, so that files already made are still found.
+// `titulo` as " [stamp]"): marks of every script dropped, ".jpg". Looked for before making a
+// wallpaper anew, so that files already made are still found. Empty where that rule cut the
+// name at 120 code points: two tracks could share such a name, and it would show the other one.
 std::string nombre_archivo_previo(std::string_view artista, std::string_view titulo);
 
 // Path of the cached cover for `clave` (cover cache folder, clave + ".jpg", escaped and bounded

@@ -131,7 +131,8 @@ std::string nombre_archivo_previo(std::string_view artista, std::string_view tit
         hueco = false;
         limpio += static_cast<char32_t>(c);
     });
-    if (limpio.size() > MAXIMO_CUERPO) limpio.resize(MAXIMO_CUERPO);
+    // A name the older rule cut could have been another track's as well: not taken.
+    if (limpio.size() > MAXIMO_CUERPO) return {};
     icu::UnicodeString r = icu::UnicodeString::fromUTF32(
         reinterpret_cast<const UChar32*>(limpio.data()), static_cast<int32_t>(limpio.size()));
     std::string out;

@@ -392,7 +392,7 @@ TEST_F(Interrupcion, NombresLargosEnCualquierEscrituraDanSuFondo) {
                 "\U0001F468\u200D\U0001F469\u200D\U0001F467",
                 8)}},
         {"cirilica", {"Кино", "Группа крови", veces("Звезда по имени Солнце ", 8)}},
-        {"griega", {"Χαρούλα Αλεξίου", "Τα Τσίλικα", veces("Τα σαββατόβραδα ", 12)}},
+        {"griega", {"Χαρουλα Αλεξιου", "Τα Τσιλικα", veces("Τα σαββατοβραδα ", 12)}},
         {"vietnamita", {"Mỹ Tâm", "Tâm", veces("Ước gì được ở bên nhau mãi mãi ", 8)}},
     };
     for (const Caso& c : casos) {
@@ -443,21 +443,25 @@ TEST_F(Interrupcion, DosTemasCortadosIgualNoCompartenFondo) {
     EXPECT_EQ(en_ahora().size(), 2u);
 }
 
-// A wallpaper an older version made (voiced marks stripped, Hangul decomposed, the stamp inside
-// the 120-character cut) is found and set again: nothing is downloaded or composed.
+// A wallpaper an older version made (voiced marks stripped, Hangul decomposed, Thai tones
+// dropped) is found and set again: nothing is downloaded or composed. One whose name that version
+// had cut is not taken: it could be another track's.
 TEST_F(Interrupcion, LosNombresDeAntesSeSiguenEncontrando) {
     const std::vector<Actual> temas = {
         {"星野リズム", "でんき", "ばらばら"},
         {"방탄소년단", "화양연화", "봄날"},
-        {"Godspeed You! Black Emperor", veces("Lift Your Skinny Fists Like Antennas ", 3), "Storm"},
+        {"คาราบาว", "ที่นี่", "เมด"},
     };
+    fs::create_directories(rutas::AHORA());
     for (const Actual& t : temas) {
         SCOPED_TRACE(t.artista);
         conocido(texto::forma(t.artista) + "|" + texto::forma(t.album), disco(t.artista, t.album));
         const std::string previo = generar_fondos::nombre_archivo_previo(
             t.artista, t.album + " - " + t.tema + " [segoe es 0.214-0.075-0.977-0.838]");
+        ASSERT_FALSE(previo.empty());
+        ASSERT_NE(previo, generar_fondos::nombre_archivo(t.artista, t.album + " - " + t.tema,
+                                                         "segoe es 0.214-0.075-0.977-0.838"));
         const fs::path viejo = rutas::AHORA() / fs::u8path(previo);
-        fs::create_directories(rutas::AHORA());
         prueba::escribir(viejo, jpeg_de_prueba());
         fs::remove(rutas::ESTADO());
         const std::size_t pedidos = falso.peticiones().size();
@@ -466,6 +470,15 @@ TEST_F(Interrupcion, LosNombresDeAntesSeSiguenEncontrando) {
         EXPECT_EQ(falso.peticiones().size(), pedidos);
     }
     EXPECT_EQ(en_ahora().size(), temas.size());
+
+    const std::string largo = veces("Lift Your Skinny Fists Like Antennas ", 3);
+    conocido("godspeedyoublackemperor|" + texto::forma(largo),
+             disco("Godspeed You! Black Emperor", largo));
+    const std::string cortado = std::string("Godspeed You! Black Emperor - ") + largo;
+    prueba::escribir(rutas::AHORA() / (cortado.substr(0, 120) + ".jpg"), jpeg_de_prueba());
+    now_playing::interrumpir(cfg, {"Godspeed You! Black Emperor", largo, "Storm"});
+    EXPECT_NE(escritorio.fondo_entero.filename().string(), cortado.substr(0, 120) + ".jpg");
+    EXPECT_EQ(en_ahora().size(), temas.size() + 2);
 }
 
 // ---- Pruning -------------------------------------------------------------------------------

@@ -255,14 +255,14 @@ TEST_F(Composer, FileNamesAndKeys) {
         {"griega", "Χαρούλα", "Άστρα", "Χαρουλα - Αστρα.jpg"},
         {"cirilica", "Йожин", "Ёлка", "Иожин - Елка.jpg"},
         {"japonesa", "星野リズム", "でんき", "星野リズム - でんき.jpg"},
-        {"japonesa descompuesta", "リズム", "で", "リズム - で.jpg"},
-        {"coreana en jamo", "방", "탄", "방 - 탄.jpg"},
+        {"japonesa descompuesta", "リス\u3099ム", "て\u3099", "リズム - で.jpg"},
+        {"coreana en jamo", "\u1107\u1161\u11BC", "\u1110\u1161\u11AB", "방 - 탄.jpg"},
         {"devanagari", "क्षत्रिय", "स्त्री", "क्षत्रिय - स्त्री.jpg"},
         {"tailandesa", "คาราบาว", "ที่นี่", "คาราบาว - ที่นี่.jpg"},
         // Invisible characters never reach a name.
-        {"bidi y controles", "a‮b⁦c⁩",
-         "d‏"
-         "e[0m­f",
+        {"bidi y controles", "a\u202Eb\u2066c\u2069",
+         "d\u200F\x07"
+         "e\x1b[0m\u00ADf",
          "abc - de[0mf.jpg"},
         {"dispositivo", "nul.", "x", "nul_. - x.jpg"},
     };
@@ -270,10 +270,12 @@ TEST_F(Composer, FileNamesAndKeys) {
         SCOPED_TRACE(c.que);
         EXPECT_EQ(gf::nombre_archivo(c.artista, c.titulo), c.esperado);
     }
-    // The older rule is kept to find the files it named: every mark dropped, 120 code points.
+    // The older rule is kept to find the files it named: every mark dropped; a name it cut at
+    // 120 code points is not offered (another track could have had it).
     EXPECT_EQ(gf::nombre_archivo_previo("星野リズム", "でんき"), "星野リスム - てんき.jpg");
-    EXPECT_EQ(gf::nombre_archivo_previo(std::string(117, 'a'), "b"),
-              std::string(117, 'a') + " - .jpg");
+    EXPECT_EQ(gf::nombre_archivo_previo(std::string(116, 'a'), "b"),
+              std::string(116, 'a') + " - b.jpg");
+    EXPECT_EQ(gf::nombre_archivo_previo(std::string(117, 'a'), "b"), "");
 }
 
 // Cover-cache names: a key that fits is its own name, as before; a long one (a Japanese album of
@@ -302,7 +304,7 @@ TEST_F(Composer, CoverCacheNamesFitAndNeverCollide) {
     EXPECT_EQ(gf::bajar_tapa(url, "con").filename(), "con_.jpg");
     EXPECT_EQ(gf::bajar_tapa(url, "COM1").filename(), "COM1_.jpg");
 
-    const std::string bidi = "ab‮cd";
+    const std::string bidi = "ab\u202Ecd";
     prueba::escribir(rutas::CACHE_TAPAS() / (bidi + ".jpg"), cuerpo);
     const std::size_t antes = falso.cuantas("/tapa.jpg");
     const auto escapada = gf::bajar_tapa(url, bidi);
