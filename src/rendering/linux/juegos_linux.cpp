@@ -21,7 +21,16 @@ ArchivoFuente en(const char* carpeta, const char* archivo) {
     return {std::filesystem::path(carpeta) / archivo, 0};
 }
 
-// Faces of the Noto CJK collections: 0 Japanese, 1 Korean, 2 Simplified Chinese.
+// A Noto family's light, regular and bold faces as one fallback.
+imagen::Respaldo familia(const std::string& nombre) {
+    const auto p = [&](const char* peso) {
+        return std::filesystem::path(NOTO) / (nombre + "-" + peso + ".ttf");
+    };
+    return {p("Regular"), 0, p("Bold"), 0, {}, p("Light"), 0};
+}
+
+// Faces of the Noto CJK collections: 0 Japanese, 1 Korean, 2 Simplified Chinese, 3 Traditional
+// Chinese.
 Juego cjk(int cara) {
     return {f(CJK_R, cara), f(CJK_R, cara), f(CJK_R, cara), f(CJK_B, cara)};
 }
@@ -54,11 +63,25 @@ const std::vector<JuegoNombrado>& POR_ESCRITURA() {
 }
 
 const std::vector<imagen::Respaldo>& RESPALDOS() {
-    // Noto CJK (every face holds kana, Hangul and Han; the Japanese one is taken), then wide
-    // general faces for other alphabets and symbols; each with its bold face for bold text.
+    // Noto CJK (every face holds kana, Hangul and Han; each line takes the face of the readers
+    // its characters are for), then wide general faces for other alphabets and symbols; each
+    // with its bold face for bold text and, where the family has one, its light face for light
+    // text.
+    using V = imagen::VarianteCjk;
     static const std::vector<imagen::Respaldo> r = {
-        {CJK_R, 0, CJK_B, 0},
-        {en(NOTO, "NotoSans-Regular.ttf").ruta, 0, en(NOTO, "NotoSans-Bold.ttf").ruta, 0},
+        {CJK_R,
+         0,
+         CJK_B,
+         0,
+         {{V::japonesa, CJK_R, 0, CJK_B, 0},
+          {V::coreana, CJK_R, 1, CJK_B, 1},
+          {V::china_simplificada, CJK_R, 2, CJK_B, 2},
+          {V::china_tradicional, CJK_R, 3, CJK_B, 3}}},
+        // Arabic and Hebrew in Noto Sans's own design, light beside a light line (DejaVu Sans,
+        // which has them too, is heavier than any typeface of the sets).
+        familia("NotoSansArabic"),
+        familia("NotoSansHebrew"),
+        familia("NotoSans"),
         {en(DEJAVU, "DejaVuSans.ttf").ruta, 0, en(DEJAVU, "DejaVuSans-Bold.ttf").ruta, 0}};
     return r;
 }
