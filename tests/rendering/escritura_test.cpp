@@ -82,7 +82,13 @@ TEST_F(Escritura, DerechaAIzquierdaEnOrdenVisual) {
     const Fuente f = gf::cargar_fuente(gf::F_LIGHT(), 40);
     // Hebrew letters stand alone: the line shows "12", then each word's letters reversed, the
     // words in reverse order, with their spaces, both with and without letter spacing.
-    const auto esperado = ids(f, {"1", "2", " ", "ש", "ח", "נ", " ", "ג", "ד", "ה"});
+    // The blank between Hebrew words is drawn by the face of the words around it.
+    const unsigned blanco = f.glifos("\u05D4 \u05D3")[1];
+    std::vector<unsigned> esperado = ids(f, {"1", "2"});
+    esperado.push_back(blanco);
+    for (unsigned id : ids(f, {"ש", "ח", "נ"})) esperado.push_back(id);
+    esperado.push_back(blanco);
+    for (unsigned id : ids(f, {"ג", "ד", "ה"})) esperado.push_back(id);
     EXPECT_EQ(f.glifos("הדג נחש 12"), esperado);
     // A Latin name with a Hebrew one inside keeps its own order around it.
     EXPECT_EQ(f.glifos("Ofra הדג Haza"),
@@ -237,7 +243,7 @@ TEST_F(Escritura, LineasCortadasEntreGrafemasYLlenas) {
         std::string valor;
     };
     const std::vector<Texto> textos = {
-        {"banderas", veces(bandera, 20)},
+        {"banderas", veces(bandera, 40)},
         {"pulgares", veces(pulgar + " ", 20)},
         {"familias", veces(familia, 20)},
         {"jamo", veces(jamo + " ", 30)},

@@ -134,8 +134,8 @@ TEST(RespaldoDeFuentes, LosHanTomanLaFormaDeSusLectores) {
         ASSERT_GE(en_linea.size(), 2u);
         EXPECT_EQ(std::vector<unsigned>(en_linea.begin(), en_linea.begin() + 2), propios);
     }
-    // The Simplified and Japanese forms of 说 differ: the test tells the faces apart.
-    EXPECT_NE(f.glifos("直说")[1], f.glifos("直说の")[1]);
+    // The Simplified and Japanese forms of 骨 differ: the test tells the faces apart.
+    EXPECT_NE(f.glifos("骨直")[0], f.glifos("骨直の")[0]);
 }
 
 // A fallback reads as heavy as the line around it: Arabic and Hebrew beside Open Sans Light come
