@@ -377,9 +377,9 @@ TEST_F(Interrupcion, NombresLargosEnCualquierEscrituraDanSuFondo) {
         Actual tema;
     };
     const std::vector<Caso> casos = {
-        {"japonesa", {"星野源", "ドラえもん", veces("ずっとどこまでもいっしょにいこうよ", 3)}},
+        {"japonesa", {"星野源", "ドラえもん", veces("ずっとどこまでもいっしょにいこうよ", 5)}},
         {"china", {"周杰倫", "范特西", veces("我們的愛情故事說不完直到永遠", 5)}},
-        {"coreana", {"방탄소년단", "화양연화", veces("우리들의아름다운청춘이야기", 3)}},
+        {"coreana", {"방탄소년단", "화양연화", veces("우리들의아름다운청춘이야기", 6)}},
         {"tailandesa", {"คาราบาว", "เมดอินไทยแลนด์", veces("คิดถึงเธอทุกวันที่ฝนตก", 4)}},
         {"devanagari", {"लता मंगेशकर", "सदाबहार", veces("क्षत्रिय स्त्री ", 8)}},
         {"bengali", {"রবীন্দ্রনাথ", "গীতবিতান", veces("আমার সোনার বাংলা ", 6)}},

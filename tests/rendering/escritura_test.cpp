@@ -244,9 +244,9 @@ TEST_F(Escritura, LineasCortadasEntreGrafemasYLlenas) {
     };
     const std::vector<Texto> textos = {
         {"banderas", veces(bandera, 40)},
-        {"pulgares", veces(pulgar + " ", 20)},
-        {"familias", veces(familia, 20)},
-        {"jamo", veces(jamo + " ", 30)},
+        {"pulgares", veces(pulgar + " ", 40)},
+        {"familias", veces(familia, 40)},
+        {"jamo", veces(jamo + " ", 60)},
         {"japonesa", veces("ずっとどこまでもいっしょにいこうよ", 3)},
         {"latina", veces("GODSPEED YOU! BLACK EMPEROR ", 4)},
         {"arabe", veces("سألوني الناس عنك ", 8)},
