@@ -268,7 +268,7 @@ TEST_F(Escritura, LineasCortadasEntreGrafemasYLlenas) {
         const Fuente f = gf::cargar_fuente(l.archivo(), l.tam);
         for (const Texto& x : textos) {
             SCOPED_TRACE(std::string(l.que) + " " + x.escritura);
-            const std::string& t = x.valor;
+            const std::string t = x.valor + x.valor;  // past the widest line in every face
             ASSERT_GT(gf::ancho_ls(t, f, l.ls), l.ancho);
             const std::string r = gf::recortar(t, f, l.ls, l.ancho);
             ASSERT_GE(r.size(), 3u);
