@@ -2,9 +2,11 @@
 // look, and composing it once; later passes for the same track and look reuse the file.
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "engine/interrupcion.hpp"
 #include "foundation/archivos.hpp"
+#include "foundation/nombres.hpp"
 #include "foundation/numeros.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
@@ -60,16 +62,25 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
     nlohmann::json registro_tema = *meta;
     registro_tema["tema"] = tema;
 
-    const std::string titulo = tema.empty() ? meta->album + " [" + sello(cfg) + "]"
-                                            : meta->album + " - " + tema + " [" + sello(cfg) + "]";
-    const fs::path destino =
-        rutas::AHORA() / fs::u8path(generar_fondos::nombre_archivo(meta->artista, titulo));
+    const std::string titulo = tema.empty() ? meta->album : meta->album + " - " + tema;
+    const fs::path destino = rutas::AHORA() / fs::u8path(generar_fondos::nombre_archivo(
+                                                  meta->artista, titulo, sello(cfg)));
 
+    // The file of this track and look, or the one an older version named differently (other
+    // cut, marks of every script dropped) where that one is still there. A device name is never
+    // looked at: on Windows it is the device.
+    std::vector<fs::path> hechos{destino};
+    const std::string previo =
+        generar_fondos::nombre_archivo_previo(meta->artista, titulo + " [" + sello(cfg) + "]");
+    if (!previo.empty() && !nombres::es_dispositivo(previo))
+        hechos.push_back(rutas::AHORA() / fs::u8path(previo));
     std::error_code ec;
-    if (fs::exists(destino, ec)) {
-        // Touched so that pruning, newest first, keeps the wallpaper in use.
-        fs::last_write_time(destino, fs::file_time_type::clock::now(), ec);
-        return destino;
+    for (const fs::path& hecho : hechos) {
+        if (fs::is_regular_file(hecho, ec)) {
+            // Touched so that pruning, newest first, keeps the wallpaper in use.
+            fs::last_write_time(hecho, fs::file_time_type::clock::now(), ec);
+            return hecho;
+        }
     }
 
     // Keyed by the key form (not plain normalising) so that albums named only in other scripts

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/archivos_plataforma.hpp"
+#include "foundation/nombres.hpp"
 
 namespace archivos {
 
@@ -42,9 +43,15 @@ fs::path temporal_para(const fs::path& destino) {
     char sufijo[64];
     std::snprintf(sufijo, sizeof sufijo, ".%ld.%u.%08llx.tmp", plataforma::id_proceso(),
                   contador.fetch_add(1), static_cast<unsigned long long>(azar() & 0xffffffffu));
-    fs::path t = destino;
-    t += sufijo;
-    return t;
+    // The suffix must not push the name past the system's limit: the destination's part is cut
+    // (at a whole character) to leave it room. Only the suffix has to be unique.
+    std::string nombre = texto_de(destino.filename());
+    const std::size_t de_sufijo = std::char_traits<char>::length(sufijo);
+    const nombres::Medida m = nombres::medida_del_sistema();
+    if (nombres::largo(nombre, m) + de_sufijo > nombres::LIMITE)
+        nombre = nombres::cortar(nombre, nombres::LIMITE - de_sufijo, m);
+    nombre += sufijo;
+    return destino.parent_path() / fs::path(std::u8string(nombre.begin(), nombre.end()));
 }
 
 int quitar_temporales_viejos(const fs::path& carpeta, std::chrono::seconds edad) {

@@ -25,7 +25,8 @@ std::optional<std::string> leer_bytes(const fs::path& archivo);
 void escribir(const fs::path& destino, std::string_view bytes);
 
 // A temporary name beside `destino` that no other process or thread uses: the destination's
-// name, the process id, a counter, a random part and ".tmp". The file is not created.
+// name (cut, at a whole character, when the whole would pass the system's limit on a name), the
+// process id, a counter, a random part and ".tmp". The file is not created.
 fs::path temporal_para(const fs::path& destino);
 
 // How long a temporary of ours may live: the longest a pass runs (the scheduler stops it at ten

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/archivos.hpp"
+#include "foundation/nombres.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "metadata/fuentes.hpp"
@@ -98,9 +99,14 @@ int lote(const OpcionesLote& op, std::ostream& out) {
             continue;
         }
         nlohmann::json registro = *meta;
-        const fs::path destino = op.salida / fs::u8path(nombre_archivo(meta->artista, meta->album));
-        registro["archivo"] = utf8(destino);
+        fs::path destino = op.salida / fs::u8path(nombre_archivo(meta->artista, meta->album));
         std::error_code ec;
+        // A file an older version named otherwise is still the album's file.
+        const std::string previo = nombre_archivo_previo(meta->artista, meta->album);
+        if (!previo.empty() && !nombres::es_dispositivo(previo) && !fs::exists(destino, ec) &&
+            fs::is_regular_file(op.salida / fs::u8path(previo), ec))
+            destino = op.salida / fs::u8path(previo);
+        registro["archivo"] = utf8(destino);
         if (fs::exists(destino, ec) && !op.forzar) {
             out << "    - ya existe, salteo" << std::endl;
             manifiesto.push_back(registro);

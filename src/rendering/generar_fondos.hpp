@@ -116,8 +116,9 @@ void dibujar_ls(imagen::Imagen& img, double x, double y, std::string_view texto,
 // `ancho_max`; otherwise the font at tam_min.
 imagen::Fuente encoger(std::string_view texto, const ArchivoFuente& fuente, int tam_ini,
                        int tam_min, double ls, double ancho_max);
-// `texto` when it fits; else its longest prefix that fits with "..." (trailing spaces, commas
-// and hyphens dropped before it); "..." when nothing fits.
+// `texto` when it fits; else its longest prefix of whole user-perceived characters (`grafemas`)
+// that, drawn with "..." after it, fits (trailing spaces, commas and hyphens dropped before the
+// "..."); "..." when nothing fits.
 std::string recortar(std::string_view texto, const imagen::Fuente& fuente, double ls,
                      double ancho_max);
 // The footer: parts joined by "   /   " and upper-cased, on one line when it fits, else split
@@ -128,6 +129,10 @@ std::vector<std::string> repartir_pie(const std::vector<std::string>& partes,
 
 // The code points of a UTF-8 text, each as its own UTF-8 text.
 std::vector<std::string> caracteres(std::string_view texto);
+// The user-perceived characters (grapheme clusters) of a UTF-8 text, each as its own text: a
+// letter with its marks, a flag, an emoji with its skin tone or joined sequence, a Hangul
+// syllable written as jamo. What texts are cut between.
+std::vector<std::string> grafemas(std::string_view texto);
 
 // ---- Colour, names, cover cache -----------------------------------------------------------
 
@@ -137,11 +142,23 @@ imagen::Color color_acento(const imagen::Imagen& tapa);
 
 // Cache-key form of a name: NFKD, marks removed, lower case, only a-z and 0-9.
 std::string normalizar(std::string_view s);
-// "artist - album", decomposed, without marks nor characters Windows forbids in file names,
-// white space collapsed, trimmed, cut to 120 characters, plus ".jpg".
-std::string nombre_archivo(std::string_view artista, std::string_view album);
+// The file name of an album's wallpaper: "artist - title", then " [stamp]" when a stamp is
+// given, then ".jpg". The body is decomposed (NFKD), accents of Latin, Greek and Cyrillic
+// letters folded (marks that are part of other scripts' letters kept), composed again, freed of
+// the characters Windows forbids and of invisible ones, white space collapsed and trimmed. It
+// keeps at most 120 characters and the name fits the system's limit (nombres::acotar): a body
+// cut for either reason ends in "~" and a hash of the whole body, so that two tracks whose
+// names differ only past the cut still get two files. The stamp and the extension are kept.
+std::string nombre_archivo(std::string_view artista, std::string_view titulo,
+                           std::string_view sello = {});
+// The name an older version gave "artist - title" (the stamp, when there was one, written into
+// `titulo` as " [stamp]"): marks of every script dropped, ".jpg". Looked for before making a
+// wallpaper anew, so that files already made are still found. Empty where that rule cut the
+// name at 120 code points: two tracks could share such a name, and it would show the other one.
+std::string nombre_archivo_previo(std::string_view artista, std::string_view titulo);
 
-// Path of the cached cover for `clave` (cover cache folder, clave + ".jpg"); downloads `url`
+// Path of the cached cover for `clave` (cover cache folder, clave + ".jpg", escaped and bounded
+// as a file name, with a hash of the key when cut); downloads `url`
 // when the file is missing or 8000 bytes or smaller. Raises on network or HTTP errors, and
 // imagen::ErrorImagen when what arrived does not decode whole (nothing is cached then).
 std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave);

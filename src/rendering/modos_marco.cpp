@@ -9,6 +9,7 @@
 #include "foundation/archivos.hpp"
 #include "foundation/hora_local.hpp"
 #include "foundation/idiomas.hpp"
+#include "foundation/nombres.hpp"
 #include "foundation/resumenes.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
@@ -61,10 +62,12 @@ std::string reemplazar_todo(std::string s, const std::string& de, const std::str
 std::string nombre_archivo(const std::string& tipo, const std::string& periodo, int cantidad,
                            bool con_titulo, const std::string& idioma, const std::string& juego,
                            const std::string& color) {
-    std::string n = tipo + " " + periodo + " " + std::to_string(cantidad) + " " + idioma + " " +
-                    juego + (color.empty() ? "" : " " + color) + (con_titulo ? "" : " sin titulo") +
-                    ".jpg";
-    return limpio_para_archivo(n);
+    const std::string n = tipo + " " + periodo + " " + std::to_string(cantidad) + " " + idioma +
+                          " " + juego + (color.empty() ? "" : " " + color) +
+                          (con_titulo ? "" : " sin titulo");
+    // Language, typefaces and colour come from the configuration file as written: whatever their
+    // length and characters, the name stays one valid name.
+    return nombres::acotar(nombres::sin_invisibles(limpio_para_archivo(n)), ".jpg");
 }
 
 std::string titulo_de(const std::string& tipo, const std::string& periodo, int n,

@@ -22,7 +22,8 @@ inline constexpr int HORAS_VIGENCIA = 6;
 
 // "discos 12month 16 es segoe violeta.jpg"; " sin titulo" at the end when titles are off, no
 // colour part when the colour text is empty. Characters that cannot stand in a file name are
-// replaced by "_", so the name never leaves the summary folder.
+// replaced by "_", so the name never leaves the summary folder; invisible characters are dropped
+// and the name is bounded for the system (nombres::acotar).
 std::string nombre_archivo(const std::string& tipo, const std::string& periodo, int cantidad,
                            bool con_titulo, const std::string& idioma, const std::string& juego,
                            const std::string& color);

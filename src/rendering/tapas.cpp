@@ -5,8 +5,11 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include "foundation/archivos.hpp"
+#include "foundation/nombres.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
 #include "net/http.hpp"
@@ -15,34 +18,121 @@
 
 namespace generar_fondos {
 
+namespace fs = std::filesystem;
+
 std::string normalizar(std::string_view s) {
     return texto::normalizar(s);
 }
 
-std::string nombre_archivo(std::string_view artista, std::string_view album) {
+namespace {
+
+bool prohibido_en_windows(UChar32 c) {
+    return std::u32string_view(U"<>:\"/\\|?*").find(static_cast<char32_t>(c)) !=
+           std::u32string_view::npos;
+}
+
+bool blanco(UChar32 c) {
+    return u_isUWhiteSpace(c) || (c >= 0x1C && c <= 0x1F);
+}
+
+// Accents are folded where the letter stays the same letter without them (Latin, Greek,
+// Cyrillic, and signs common to every script). In other scripts a mark is part of the letter:
+// Japanese voiced marks (で is not て), Indic viramas, Thai tones, Hebrew and Arabic points stay.
+bool acento_plegable(UScriptCode base) {
+    return base == USCRIPT_LATIN || base == USCRIPT_GREEK || base == USCRIPT_CYRILLIC ||
+           base == USCRIPT_COMMON || base == USCRIPT_INHERITED;
+}
+
+template <class Guardar>
+void recorrer_nombre(const icu::UnicodeString& u, bool plegar_todo, Guardar&& guardar) {
+    UScriptCode base = USCRIPT_COMMON;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+        const UChar32 c = u.char32At(i);
+        if (u_getCombiningClass(c) != 0) {
+            if (plegar_todo || acento_plegable(base)) continue;
+        } else {
+            UErrorCode e = U_ZERO_ERROR;
+            base = uscript_getScript(c, &e);
+        }
+        guardar(c);
+    }
+}
+
+// "artist - title" as a file name's body: compatibility forms decomposed, accents folded as
+// above and the rest composed again (a Hangul syllable is one character, not three jamo),
+// characters Windows refuses and invisible ones (controls, bidirectional controls) removed,
+// white space collapsed, ends trimmed.
+std::string cuerpo_de_nombre(std::string_view texto) {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(err);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())));
+    if (U_SUCCESS(err)) u = nfkd->normalize(u, err);
+    icu::UnicodeString limpio;
+    bool hueco = false;
+    recorrer_nombre(u, false, [&](UChar32 c) {
+        if (prohibido_en_windows(c)) return;
+        if (blanco(c)) {
+            hueco = true;
+            return;
+        }
+        if (!nombres::admisible(static_cast<char32_t>(c))) return;
+        if (hueco && !limpio.isEmpty()) limpio.append(static_cast<UChar>(' '));
+        hueco = false;
+        limpio.append(c);
+    });
+    if (U_SUCCESS(err)) {
+        UErrorCode e = U_ZERO_ERROR;
+        icu::UnicodeString compuesto = nfc->normalize(limpio, e);
+        if (U_SUCCESS(e)) limpio = std::move(compuesto);
+    }
+    std::string out;
+    limpio.toUTF8String(out);
+    return out;
+}
+
+// Most characters of a name's body; the stamp and the extension come on top.
+constexpr std::size_t MAXIMO_CUERPO = 120;
+// Most units of a stamp: a stamp is a few words; one made of a hand-written configuration value
+// of any length must still leave the body room.
+constexpr std::size_t MAXIMO_SELLO = 100;
+
+}  // namespace
+
+std::string nombre_archivo(std::string_view artista, std::string_view titulo,
+                           std::string_view sello) {
+    const std::string cuerpo = cuerpo_de_nombre(std::string(artista) + " - " + std::string(titulo));
+    std::string cola = ".jpg";
+    if (!sello.empty()) {
+        const std::string s =
+            nombres::cortar(cuerpo_de_nombre(sello), MAXIMO_SELLO, nombres::medida_del_sistema());
+        cola = " [" + s + "]" + cola;
+    }
+    return nombres::acotar(cuerpo, cola, MAXIMO_CUERPO);
+}
+
+std::string nombre_archivo_previo(std::string_view artista, std::string_view titulo) {
     UErrorCode err = U_ZERO_ERROR;
     const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(err);
     icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(std::string(artista) + " - " + std::string(album));
+        icu::UnicodeString::fromUTF8(std::string(artista) + " - " + std::string(titulo));
     if (U_SUCCESS(err)) u = nfkd->normalize(u, err);
     std::u32string limpio;
-    bool blanco = false;
-    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
-        const UChar32 c = u.char32At(i);
-        if (u_getCombiningClass(c) != 0) continue;
-        if (std::u32string_view(U"<>:\"/\\|?*").find(static_cast<char32_t>(c)) !=
-            std::u32string_view::npos)
-            continue;
-        if (u_isUWhiteSpace(c) || (c >= 0x1C && c <= 0x1F)) {
-            blanco = true;
-            continue;
+    bool hueco = false;
+    recorrer_nombre(u, true, [&](UChar32 c) {
+        if (prohibido_en_windows(c)) return;
+        if (blanco(c)) {
+            hueco = true;
+            return;
         }
-        if (c < 0x20) continue;  // other control characters: Windows refuses them too
-        if (blanco && !limpio.empty()) limpio += U' ';
-        blanco = false;
+        if (c < 0x20) return;
+        if (hueco && !limpio.empty()) limpio += U' ';
+        hueco = false;
         limpio += static_cast<char32_t>(c);
-    }
-    if (limpio.size() > 120) limpio.resize(120);
+    });
+    // A name the older rule cut could have been another track's as well: not taken.
+    if (limpio.size() > MAXIMO_CUERPO) return {};
     icu::UnicodeString r = icu::UnicodeString::fromUTF32(
         reinterpret_cast<const UChar32*>(limpio.data()), static_cast<int32_t>(limpio.size()));
     std::string out;
@@ -52,9 +142,41 @@ std::string nombre_archivo(std::string_view artista, std::string_view album) {
 
 namespace {
 
-// A cache key becomes a file name in the cover folder: characters that could leave the folder
-// or that file systems refuse are percent-escaped, and so is a leading dot.
+// A cache key becomes a file name in the cover folder: characters that could leave the folder,
+// that file systems refuse or that must not reach a name (controls, bidirectional controls) are
+// percent-escaped, and so is a leading dot. A name that fits is the key itself, as it always
+// was; a longer one is cut and keeps a hash of the whole key, so that two albums never share a
+// file.
 std::string archivo_de_clave(const std::string& clave) {
+    static const char* HEX = "0123456789ABCDEF";
+    std::string out;
+    for (int32_t i = 0; i < static_cast<int32_t>(clave.size());) {
+        const int32_t antes = i;
+        UChar32 c = 0;
+        U8_NEXT(clave.data(), i, static_cast<int32_t>(clave.size()), c);
+        const bool escapar =
+            c < 0x20 ||
+            (c < 0x80 && std::string_view("<>:\"/\\|?*%").find(static_cast<char>(c)) !=
+                             std::string_view::npos) ||
+            (antes == 0 && c == '.') ||
+            (c >= 0x7F && !nombres::admisible(static_cast<char32_t>(c)));
+        for (int32_t k = antes; k < i; ++k) {
+            const unsigned char b = static_cast<unsigned char>(clave[static_cast<std::size_t>(k)]);
+            if (escapar) {
+                out += '%';
+                out += HEX[b >> 4];
+                out += HEX[b & 15];
+            } else {
+                out += static_cast<char>(b);
+            }
+        }
+    }
+    return nombres::acotar(out, ".jpg");
+}
+
+// The name an older version gave the key, found where it was valid: the key escaped the same
+// way, without any bound.
+std::string archivo_de_clave_previo(const std::string& clave) {
     std::string out;
     for (std::size_t i = 0; i < clave.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(clave[i]);
@@ -93,8 +215,22 @@ bool tapa_usable(const std::filesystem::path& ruta) {
 }  // namespace
 
 std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave) {
-    const std::filesystem::path ruta = rutas::CACHE_TAPAS() / archivo_de_clave(clave);
+    const std::string nombre = archivo_de_clave(clave);
+    const std::filesystem::path ruta = rutas::CACHE_TAPAS() / fs::u8path(nombre);
     if (tapa_usable(ruta)) return ruta;
+    // A cover an older version cached under a valid name we no longer build (a key holding
+    // invisible characters, now escaped) is taken over instead of fetched again. A device name
+    // is never opened: on Windows it is the device.
+    const std::string previo = archivo_de_clave_previo(clave);
+    if (previo != nombre && !nombres::es_dispositivo(previo) &&
+        nombres::largo(previo, nombres::medida_del_sistema()) <= nombres::LIMITE) {
+        const std::filesystem::path antigua = rutas::CACHE_TAPAS() / fs::u8path(previo);
+        std::error_code ec;
+        if (tapa_usable(antigua)) {
+            std::filesystem::rename(antigua, ruta, ec);
+            if (!ec) return ruta;
+        }
+    }
     http::Opciones op;
     op.cabeceras = {{"User-Agent", http::AGENTE_DESCARGAS}};
     op.tiempo_s = 30;

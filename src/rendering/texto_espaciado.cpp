@@ -28,25 +28,6 @@ std::vector<std::string> caracteres(std::string_view texto) {
     return out;
 }
 
-namespace {
-
-std::vector<double> avances(const std::vector<std::string>& cs, const imagen::Fuente& fuente) {
-    std::vector<double> a;
-    a.reserve(cs.size());
-    for (const auto& c : cs) a.push_back(fuente.avance(c));
-    return a;
-}
-
-// ancho_ls of the first `n` characters, from their advances.
-double ancho_prefijo(const std::vector<double>& a, std::size_t n, double ls) {
-    if (n == 0) return 0;
-    double s = 0;
-    for (std::size_t i = 0; i < n; ++i) s += a[i];
-    return s + ls * static_cast<double>(n - 1);
-}
-
-}  // namespace
-
 double ancho_ls(std::string_view texto, const imagen::Fuente& fuente, double ls) {
     return fuente.ancho_espaciado(texto, ls);
 }
@@ -67,24 +48,17 @@ imagen::Fuente encoger(std::string_view texto, const ArchivoFuente& fuente, int 
 
 namespace {
 
-// The user-perceived characters of a text (a letter with its marks, an emoji sequence), each as
-// its own UTF-8 text: a truncated name never keeps a mark without its letter.
-std::vector<std::string> grafemas(std::string_view texto) {
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())));
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
-    if (U_FAILURE(err)) return caracteres(texto);
-    it->setText(u);
-    std::vector<std::string> out;
-    for (int32_t a = it->first(), b = it->next(); b != icu::BreakIterator::DONE;
-         a = b, b = it->next()) {
-        std::string g;
-        u.tempSubStringBetween(a, b).toUTF8String(g);
-        out.push_back(std::move(g));
-    }
-    return out;
+// One character iterator per thread: creating one loads ICU's rules, which costs more than
+// breaking a line.
+icu::BreakIterator* iterador_de_grafemas() {
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> i(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
+        if (U_FAILURE(err)) i.reset();
+        return i;
+    }();
+    return it.get();
 }
 
 // The longest prefix of `cs` (at least nothing) that fits with "..." after it, by `ancho`.
@@ -100,32 +74,50 @@ std::size_t prefijo_que_cabe(std::size_t total, double ancho_max, Ancho&& ancho)
 
 }  // namespace
 
+std::vector<std::string> grafemas(std::string_view texto) {
+    icu::BreakIterator* it = iterador_de_grafemas();
+    if (!it) return caracteres(texto);
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())));
+    it->setText(u);
+    std::vector<std::string> out;
+    for (int32_t a = it->first(), b = it->next(); b != icu::BreakIterator::DONE;
+         a = b, b = it->next()) {
+        std::string g;
+        u.tempSubStringBetween(a, b).toUTF8String(g);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
 std::string recortar(std::string_view texto, const imagen::Fuente& fuente, double ls,
                      double ancho_max) {
     if (ancho_ls(texto, fuente, ls) <= ancho_max) return std::string(texto);
-    std::vector<std::string> cs;
+    // Cut between user-perceived characters only, and judged by the width of what is drawn: the
+    // first `k` characters with "..." after them, laid out whole.
+    const std::vector<std::string> cs = grafemas(texto);
+    const auto dibujado = [&](std::size_t k) {
+        std::string t;
+        for (std::size_t i = 0; i < k; ++i) t += cs[i];
+        return ancho_ls(t + "...", fuente, ls);
+    };
     std::size_t n = 0;
     if (!imagen::necesita_composicion(texto)) {
-        // Characters that stand alone: every prefix is as wide as its characters' own advances
-        // plus the spacing, so each advance is measured once.
-        cs = caracteres(texto);
-        std::vector<double> a = avances(cs, fuente);
-        const auto puntos = caracteres("...");
-        std::vector<double> ap = avances(puntos, fuente);
+        // Characters that stand alone: the sum of their own advances and the spacing finds the
+        // cut without laying out every candidate; the drawn width then settles it (a flag or a
+        // skin-toned emoji is one picture, narrower than its parts).
+        std::vector<double> suma(cs.size() + 1, 0.0);
+        for (std::size_t i = 0; i < cs.size(); ++i) suma[i + 1] = suma[i] + fuente.avance(cs[i]);
+        const double puntos = 3 * fuente.avance(".");
         n = prefijo_que_cabe(cs.size(), ancho_max, [&](std::size_t k) {
-            std::vector<double> todo(a.begin(), a.begin() + static_cast<long>(k));
-            todo.insert(todo.end(), ap.begin(), ap.end());
-            return ancho_prefijo(todo, todo.size(), ls);
+            return suma[k] + puntos + ls * static_cast<double>(k + 2);
         });
+        while (n > 0 && dibujado(n) > ancho_max) --n;
+        while (n + 1 < cs.size() && dibujado(n + 1) <= ancho_max) ++n;
     } else {
         // Joined or right-to-left text: a shorter text can join and order differently, so each
         // candidate is laid out whole.
-        cs = grafemas(texto);
-        n = prefijo_que_cabe(cs.size(), ancho_max, [&](std::size_t k) {
-            std::string t;
-            for (std::size_t i = 0; i < k; ++i) t += cs[i];
-            return ancho_ls(t + "...", fuente, ls);
-        });
+        n = prefijo_que_cabe(cs.size(), ancho_max, dibujado);
     }
     while (n > 0 && (cs[n - 1] == " " || cs[n - 1] == "," || cs[n - 1] == "-")) --n;
     std::string out;

@@ -3,15 +3,23 @@
 // one, and pruning the folder.
 #include <gtest/gtest.h>
 
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/estado.hpp"
 #include "engine/interrupcion.hpp"
+#include "foundation/archivos.hpp"
 #include "foundation/rutas.hpp"
+#include "foundation/texto.hpp"
+#include "rendering/generar_fondos.hpp"
 #include "rendering/imagen/codecs.hpp"
 #include "support/coma_decimal.hpp"
 #include "support/escritorio_falso.hpp"
@@ -327,6 +335,150 @@ TEST_F(Interrupcion, LaPruebaEnSecoSoloAnota) {
     EXPECT_TRUE(en_ahora().empty());
     EXPECT_TRUE(escritorio.llamadas.empty());
     EXPECT_TRUE(falso.peticiones().empty());
+}
+
+// ---- Names of any length in any script ------------------------------------------------------
+
+std::string veces(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+// Whether byte `corte` of `texto` falls between two user-perceived characters.
+bool entre_grafemas(const std::string& texto, std::size_t corte) {
+    const icu::UnicodeString todo = icu::UnicodeString::fromUTF8(texto);
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
+    it->setText(todo);
+    return it->isBoundary(icu::UnicodeString::fromUTF8(texto.substr(0, corte)).length());
+}
+
+// Canonically composed (marks in their canonical order), as a name's body is written.
+std::string nfc(const std::string& s) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::string r;
+    icu::Normalizer2::getNFCInstance(err)
+        ->normalize(icu::UnicodeString::fromUTF8(s), err)
+        .toUTF8String(r);
+    return r;
+}
+
+const std::string SELLO = " [segoe es 0.214-0.075-0.977-0.838].jpg";
+
+// Tracks whose "artist - album - track" passes 255 bytes, in the scripts users listen in: each
+// gets its wallpaper, under a name that fits, keeps the stamp and is cut between whole
+// characters. `cuerpo`: the name's body as written before any cut (empty: folded Latin, checked
+// apart).
+TEST_F(Interrupcion, NombresLargosEnCualquierEscrituraDanSuFondo) {
+    struct Caso {
+        const char* escritura;
+        Actual tema;
+    };
+    const std::vector<Caso> casos = {
+        {"japonesa", {"星野源", "ドラえもん", veces("ずっとどこまでもいっしょにいこうよ", 5)}},
+        {"china", {"周杰倫", "范特西", veces("我們的愛情故事說不完直到永遠", 5)}},
+        {"coreana", {"방탄소년단", "화양연화", veces("우리들의아름다운청춘이야기", 6)}},
+        {"tailandesa", {"คาราบาว", "เมดอินไทยแลนด์", veces("คิดถึงเธอทุกวันที่ฝนตก", 4)}},
+        {"devanagari", {"लता मंगेशकर", "सदाबहार", veces("क्षत्रिय स्त्री ", 8)}},
+        {"bengali", {"রবীন্দ্রনাথ", "গীতবিতান", veces("আমার সোনার বাংলা ", 6)}},
+        {"tamil", {"இளையராஜா", "பாடல்கள்", veces("என் இனிய பொன் நிலாவே ", 5)}},
+        {"arabe", {"فيروز", "أغاني", veces("سَأَلُونِي النَّاسُ عَنَّكْ ", 6)}},
+        {"hebrea", {"הדג נחש", "לְבַד", veces("שִׁיר לְשָׁלוֹם ", 8)}},
+        {"emoji",
+         {"Sade", "\U0001F1E6\U0001F1F7",
+          veces("\U0001F1E6\U0001F1F7\U0001F44D\U0001F3FD"
+                "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                8)}},
+        {"cirilica", {"Кино", "Группа крови", veces("Звезда по имени Солнце ", 8)}},
+        {"griega", {"Χαρουλα Αλεξιου", "Τα Τσιλικα", veces("Τα σαββατοβραδα ", 12)}},
+        {"vietnamita", {"Mỹ Tâm", "Tâm", veces("Ước gì được ở bên nhau mãi mãi ", 8)}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.escritura);
+        const Actual& t = c.tema;
+        ASSERT_GT((t.artista + " - " + t.album + " - " + t.tema).size() + SELLO.size(), 255u);
+        conocido(texto::forma(t.artista) + "|" + texto::forma(t.album), disco(t.artista, t.album));
+        fs::remove(rutas::ESTADO());
+        now_playing::interrumpir(cfg, t);
+        ASSERT_FALSE(escritorio.fondo_entero.empty()) << log().back();
+        const fs::path fondo = escritorio.fondo_entero;
+        ASSERT_TRUE(fs::is_regular_file(fondo));
+        EXPECT_EQ(imagen::leer(fondo).ancho, 2560);
+        const std::string nombre = archivos::texto_de(fondo.filename());
+        EXPECT_LE(nombre.size(), 255u);
+        ASSERT_GT(nombre.size(), SELLO.size());
+        EXPECT_EQ(nombre.substr(nombre.size() - SELLO.size()), SELLO);
+        const std::size_t marca = nombre.rfind('~');
+        ASSERT_NE(marca, std::string::npos) << nombre;
+        const std::string cuerpo = nombre.substr(0, marca);
+        if (std::string(c.escritura) == "vietnamita") {
+            EXPECT_EQ(cuerpo.rfind("My Tam - Tam - Uoc gi \u0111uoc o ben nhau mai mai Uoc", 0),
+                      0u);
+        } else {
+            const std::string entero = nfc(t.artista + " - " + t.album + " - " + t.tema);
+            EXPECT_EQ(entero.compare(0, cuerpo.size(), cuerpo), 0) << cuerpo;
+            EXPECT_TRUE(entre_grafemas(entero, cuerpo.size())) << cuerpo;
+        }
+        // The next pass for the same track finds the file.
+        const std::size_t antes = en_ahora().size();
+        fs::remove(rutas::ESTADO());
+        now_playing::interrumpir(cfg, t);
+        EXPECT_EQ(en_ahora().size(), antes);
+        EXPECT_EQ(escritorio.fondo_entero, fondo);
+    }
+    EXPECT_EQ(en_ahora().size(), casos.size());
+}
+
+// Two tracks of one album whose names differ only past the cut get two wallpapers.
+TEST_F(Interrupcion, DosTemasCortadosIgualNoCompartenFondo) {
+    const std::string album = veces("東京事変", 25);
+    conocido(texto::forma("椎名林檎") + "|" + texto::forma(album), disco("椎名林檎", album));
+    now_playing::interrumpir(cfg, {"椎名林檎", album, "閃光少女"});
+    const fs::path primero = escritorio.fondo_entero;
+    now_playing::interrumpir(cfg, {"椎名林檎", album, "能動的三分間"});
+    ASSERT_FALSE(primero.empty());
+    EXPECT_NE(primero, escritorio.fondo_entero);
+    EXPECT_EQ(en_ahora().size(), 2u);
+}
+
+// A wallpaper an older version made (voiced marks stripped, Hangul decomposed, Thai tones
+// dropped) is found and set again: nothing is downloaded or composed. One whose name that version
+// had cut is not taken: it could be another track's.
+TEST_F(Interrupcion, LosNombresDeAntesSeSiguenEncontrando) {
+    const std::vector<Actual> temas = {
+        {"星野リズム", "でんき", "ばらばら"},
+        {"방탄소년단", "화양연화", "봄날"},
+        {"คาราบาว", "ที่นี่", "เมด"},
+    };
+    fs::create_directories(rutas::AHORA());
+    for (const Actual& t : temas) {
+        SCOPED_TRACE(t.artista);
+        conocido(texto::forma(t.artista) + "|" + texto::forma(t.album), disco(t.artista, t.album));
+        const std::string previo = generar_fondos::nombre_archivo_previo(
+            t.artista, t.album + " - " + t.tema + " [segoe es 0.214-0.075-0.977-0.838]");
+        ASSERT_FALSE(previo.empty());
+        ASSERT_NE(previo, generar_fondos::nombre_archivo(t.artista, t.album + " - " + t.tema,
+                                                         "segoe es 0.214-0.075-0.977-0.838"));
+        const fs::path viejo = rutas::AHORA() / fs::u8path(previo);
+        prueba::escribir(viejo, jpeg_de_prueba());
+        fs::remove(rutas::ESTADO());
+        const std::size_t pedidos = falso.peticiones().size();
+        now_playing::interrumpir(cfg, t);
+        EXPECT_EQ(escritorio.fondo_entero, fs::absolute(viejo));
+        EXPECT_EQ(falso.peticiones().size(), pedidos);
+    }
+    EXPECT_EQ(en_ahora().size(), temas.size());
+
+    const std::string largo = veces("Lift Your Skinny Fists Like Antennas ", 3);
+    conocido("godspeedyoublackemperor|" + texto::forma(largo),
+             disco("Godspeed You! Black Emperor", largo));
+    const std::string cortado = std::string("Godspeed You! Black Emperor - ") + largo;
+    prueba::escribir(rutas::AHORA() / (cortado.substr(0, 120) + ".jpg"), jpeg_de_prueba());
+    now_playing::interrumpir(cfg, {"Godspeed You! Black Emperor", largo, "Storm"});
+    EXPECT_NE(escritorio.fondo_entero.filename().string(), cortado.substr(0, 120) + ".jpg");
+    EXPECT_EQ(en_ahora().size(), temas.size() + 2);
 }
 
 // ---- Pruning -------------------------------------------------------------------------------

@@ -75,6 +75,23 @@ TEST_F(Archivos, TemporaryNamesNeverRepeat) {
     for (int i = 0; i < 1000; ++i) EXPECT_TRUE(vistos.insert(archivos::temporal_para(d)).second);
 }
 
+// A destination whose name is near the system's limit (a Japanese title of 80 characters is
+// 240 bytes) is still written: the temporary's name is cut to leave room for its suffix.
+TEST_F(Archivos, ANameNearTheLimitStillGetsItsTemporary) {
+    std::string nombre;
+    for (int i = 0; i < 20; ++i) nombre += "星野源恋";
+    nombre += ".jpg";
+    ASSERT_EQ(nombre.size(), 244u);
+    const fs::path destino = datos() / fs::u8path(nombre);
+    const fs::path t = archivos::temporal_para(destino);
+    EXPECT_LE(t.filename().string().size(), 255u);
+    EXPECT_EQ(t.parent_path(), destino.parent_path());
+    EXPECT_EQ(t.extension(), ".tmp");
+    EXPECT_NE(archivos::temporal_para(destino), t);
+    archivos::escribir(destino, "contenido");
+    EXPECT_EQ(archivos::leer_bytes(destino), "contenido");
+}
+
 // Four processes merging 100 keys each into one cache at the same time keep all 400.
 TEST_F(Archivos, ConcurrentMergesFromSeveralProcessesKeepEveryKey) {
     const fs::path cache = datos() / "resueltos.json";

@@ -34,9 +34,10 @@ void degradado(imagen::Imagen& img, imagen::Color a, imagen::Color b) {
 }
 
 // The first letter of the first two words, or the first two characters of a name without
-// blanks (CJK titles), in capitals.
+// blanks (CJK titles), in capitals; a letter with its marks, a flag or an emoji sequence counts
+// as one.
 std::string iniciales(const std::string& nombre) {
-    const auto letras = generar_fondos::caracteres(nombre);
+    const auto letras = generar_fondos::grafemas(nombre);
     std::string r;
     int cuenta = 0;
     bool inicio = true;
@@ -60,11 +61,14 @@ void rotular(imagen::Imagen& img, const std::string& texto, double alto_rel, dou
              imagen::Color color) {
     try {
         const int tam = std::max(8, static_cast<int>(img.alto * alto_rel));
-        imagen::Fuente f = imagen::Fuente::cargar(LETRA, tam, 0);
+        // Loaded as the product loads its typefaces, with the same fallbacks: initials in
+        // Arabic, Hebrew, Thai, Indic scripts or emoji are drawn, not shown as boxes.
+        const generar_fondos::ArchivoFuente letra{LETRA, 0};
+        imagen::Fuente f = generar_fondos::cargar_fuente(letra, tam);
         double ancho = f.avance(texto);
         if (ancho > img.ancho * 0.9) {
-            f = imagen::Fuente::cargar(
-                LETRA, std::max(8, static_cast<int>(tam * img.ancho * 0.9 / ancho)), 0);
+            f = generar_fondos::cargar_fuente(
+                letra, std::max(8, static_cast<int>(tam * img.ancho * 0.9 / ancho)));
             ancho = f.avance(texto);
         }
         f.dibujar(img, (img.ancho - ancho) / 2, img.alto * y_rel, texto, color);

@@ -5,8 +5,12 @@
 
 #include <unistd.h>
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +82,13 @@ TEST_F(Escritura, DerechaAIzquierdaEnOrdenVisual) {
     const Fuente f = gf::cargar_fuente(gf::F_LIGHT(), 40);
     // Hebrew letters stand alone: the line shows "12", then each word's letters reversed, the
     // words in reverse order, with their spaces, both with and without letter spacing.
-    const auto esperado = ids(f, {"1", "2", " ", "ש", "ח", "נ", " ", "ג", "ד", "ה"});
+    // The blank between Hebrew words is drawn by the face of the words around it.
+    const unsigned blanco = f.glifos("\u05D4 \u05D3")[1];
+    std::vector<unsigned> esperado = ids(f, {"1", "2"});
+    esperado.push_back(blanco);
+    for (unsigned id : ids(f, {"ש", "ח", "נ"})) esperado.push_back(id);
+    esperado.push_back(blanco);
+    for (unsigned id : ids(f, {"ג", "ד", "ה"})) esperado.push_back(id);
     EXPECT_EQ(f.glifos("הדג נחש 12"), esperado);
     // A Latin name with a Hebrew one inside keeps its own order around it.
     EXPECT_EQ(f.glifos("Ofra הדג Haza"),
@@ -196,6 +206,79 @@ TEST_F(Escritura, RecortarCabeYNoPartePalabrasNiMarcas) {
         EXPECT_GT(resto.size(), 0u);
         if (c.texto == marcas) {
             EXPECT_EQ(resto.size() % 3, 0u);  // "e" + 2-byte mark
+        }
+    }
+}
+
+namespace {
+
+std::string veces(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+// Whether byte `corte` of `texto` falls between two user-perceived characters.
+bool entre_grafemas(const std::string& texto, std::size_t corte) {
+    const icu::UnicodeString todo = icu::UnicodeString::fromUTF8(texto);
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
+    it->setText(todo);
+    return it->isBoundary(icu::UnicodeString::fromUTF8(texto.substr(0, corte)).length());
+}
+
+}  // namespace
+
+// Long names through the lines of a card (the composer's artist, album and track lines at their
+// smallest sizes, 1021 px) and of a collage tile (name and album under a 400 px tile): each cut
+// ends between whole characters, never passes the line and uses at least 90 % of it.
+TEST_F(Escritura, LineasCortadasEntreGrafemasYLlenas) {
+    const std::string bandera = "\U0001F1E6\U0001F1F7";
+    const std::string pulgar = "\U0001F44D\U0001F3FD";
+    const std::string familia = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string jamo = "\u1109\u1173\u11AF\u1105\u1175";  // 슬리 as jamo
+    struct Texto {
+        const char* escritura;
+        std::string valor;
+    };
+    const std::vector<Texto> textos = {
+        {"banderas", veces(bandera, 40)},
+        {"pulgares", veces(pulgar + " ", 40)},
+        {"familias", veces(familia, 40)},
+        {"jamo", veces(jamo + " ", 60)},
+        {"japonesa", veces("ずっとどこまでもいっしょにいこうよ", 3)},
+        {"latina", veces("GODSPEED YOU! BLACK EMPEROR ", 4)},
+        {"arabe", veces("سألوني الناس عنك ", 8)},
+        {"devanagari", veces("क्षत्रिय स्त्री ", 10)},
+        {"tailandesa", veces("คิดถึงเธอทุกวันที่ฝนตก", 4)},
+    };
+    struct Linea {
+        const char* que;
+        const gf::ArchivoFuente& (*archivo)();
+        int tam;
+        double ls, ancho;
+    };
+    const Linea lineas[] = {
+        {"ficha: artista", gf::F_LIGHT, 37, 9, 1021},  {"ficha: album", gf::F_SERIF_I, 26, 0, 1021},
+        {"ficha: tema", gf::F_LIGHT, 20, 2, 1021},     {"collage: nombre", gf::F_LIGHT, 22, 3, 400},
+        {"collage: album", gf::F_SERIF_I, 18, 0, 400},
+    };
+    for (const Linea& l : lineas) {
+        const Fuente f = gf::cargar_fuente(l.archivo(), l.tam);
+        for (const Texto& x : textos) {
+            SCOPED_TRACE(std::string(l.que) + " " + x.escritura);
+            const std::string t = x.valor + x.valor;  // past the widest line in every face
+            ASSERT_GT(gf::ancho_ls(t, f, l.ls), l.ancho);
+            const std::string r = gf::recortar(t, f, l.ls, l.ancho);
+            ASSERT_GE(r.size(), 3u);
+            ASSERT_EQ(r.substr(r.size() - 3), "...");
+            const std::string resto = r.substr(0, r.size() - 3);
+            EXPECT_EQ(t.compare(0, resto.size(), resto), 0);
+            EXPECT_TRUE(entre_grafemas(t, resto.size())) << resto;
+            const double ancho = gf::ancho_ls(r, f, l.ls);
+            EXPECT_LE(ancho, l.ancho);
+            EXPECT_GE(ancho, 0.9 * l.ancho) << resto;
         }
     }
 }

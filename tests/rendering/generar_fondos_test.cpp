@@ -229,12 +229,89 @@ TEST_F(Composer, FileNamesAndKeys) {
               "ACDC - Who Made Who Live.jpg");
     EXPECT_EQ(gf::nombre_archivo("  a ", " b  "), "a - b.jpg");
     EXPECT_EQ(gf::nombre_archivo("ﬁ", "²"), "fi - 2.jpg");  // compatibility forms
-    const std::string largo = gf::nombre_archivo(std::string(100, 'a'), std::string(100, 'b'));
-    EXPECT_EQ(largo.size(), 124u);
-    EXPECT_EQ(largo.substr(0, 103), std::string(100, 'a') + " - ");
-    // Cut after trimming: a blank at position 120 stays before ".jpg".
-    EXPECT_EQ(gf::nombre_archivo(std::string(117, 'a'), "b"), std::string(117, 'a') + " - .jpg");
     EXPECT_EQ(gf::nombre_archivo("日本", "東京").size(), std::string("日本 - 東京.jpg").size());
+    EXPECT_EQ(gf::nombre_archivo("A", "B", "segoe es 0.214-0.075-0.977-0.838"),
+              "A - B [segoe es 0.214-0.075-0.977-0.838].jpg");
+
+    // Over 120 characters: the body is cut (trailing blank dropped) and keeps a hash of the
+    // whole, so names that differ only past the cut stay apart; the stamp stays whole.
+    const std::string a100 = std::string(100, 'a');
+    const std::string largo = gf::nombre_archivo(a100, std::string(100, 'b'), "segoe es x");
+    EXPECT_EQ(largo.substr(0, 103), a100 + " - ");
+    EXPECT_EQ(largo.size(), 120 + 11 + std::string(" [segoe es x].jpg").size());
+    EXPECT_NE(largo, gf::nombre_archivo(a100, std::string(99, 'b') + "c", "segoe es x"));
+    const std::string corto = gf::nombre_archivo(std::string(117, 'a'), "b");
+    EXPECT_EQ(corto.substr(0, 120), std::string(117, 'a') + " -~");
+
+    // Accents fold for Latin, Greek and Cyrillic letters only: marks that are part of other
+    // scripts' letters stay (a Japanese voiced mark changes the word), and decomposed Hangul is
+    // written as syllables.
+    struct Caso {
+        const char* que;
+        std::string artista, titulo, esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"latina", "Sigur Rós", "Ágætis byrjun", "Sigur Ros - Agætis byrjun.jpg"},
+        {"griega", "Χαρούλα", "Άστρα", "Χαρουλα - Αστρα.jpg"},
+        {"cirilica", "Йожин", "Ёлка", "Иожин - Елка.jpg"},
+        {"japonesa", "星野リズム", "でんき", "星野リズム - でんき.jpg"},
+        {"japonesa descompuesta", "リス\u3099ム", "て\u3099", "リズム - で.jpg"},
+        {"coreana en jamo", "\u1107\u1161\u11BC", "\u1110\u1161\u11AB", "방 - 탄.jpg"},
+        {"devanagari", "क्षत्रिय", "स्त्री", "क्षत्रिय - स्त्री.jpg"},
+        {"tailandesa", "คาราบาว", "ที่นี่", "คาราบาว - ที่นี่.jpg"},
+        // Invisible characters never reach a name.
+        {"bidi y controles", "a\u202Eb\u2066c\u2069",
+         "d\u200F\x07"
+         "e\x1b[0m\u00ADf",
+         "abc - de[0mf.jpg"},
+        {"dispositivo", "nul.", "x", "nul_. - x.jpg"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        EXPECT_EQ(gf::nombre_archivo(c.artista, c.titulo), c.esperado);
+    }
+    // The older rule is kept to find the files it named: every mark dropped; a name it cut at
+    // 120 code points is not offered (another track could have had it).
+    EXPECT_EQ(gf::nombre_archivo_previo("星野リズム", "でんき"), "星野リスム - てんき.jpg");
+    EXPECT_EQ(gf::nombre_archivo_previo(std::string(116, 'a'), "b"),
+              std::string(116, 'a') + " - b.jpg");
+    EXPECT_EQ(gf::nombre_archivo_previo(std::string(117, 'a'), "b"), "");
+}
+
+// Cover-cache names: a key that fits is its own name, as before; a long one (a Japanese album of
+// a hundred characters) is cut to the system's limit and keeps a hash, so two albums never share
+// a file; a device name gets a suffix; invisible characters are escaped, and a cover an older
+// version kept under such a key is taken over without a download.
+TEST_F(Composer, CoverCacheNamesFitAndNeverCollide) {
+    prueba::ServicioFalso falso;
+    const std::string cuerpo = jpeg_de_ruido();
+    falso.responder("/tapa.jpg", 200, cuerpo);
+    const std::string url = falso.base() + "/tapa.jpg";
+    std::string largo;
+    for (int i = 0; i < 30; ++i) largo += "東京事変";
+    const auto a = gf::bajar_tapa(url, largo + "閃光少女");
+    const auto b = gf::bajar_tapa(url, largo + "能動的三分間");
+    EXPECT_NE(a, b);
+    for (const auto& p : {a, b}) {
+        EXPECT_EQ(p.parent_path(), rutas::CACHE_TAPAS());
+        EXPECT_LE(p.filename().string().size(), 255u);
+        EXPECT_EQ(prueba::leer(p), cuerpo);
+    }
+    EXPECT_EQ(falso.cuantas("/tapa.jpg"), 2u);
+    EXPECT_EQ(gf::bajar_tapa(url, largo + "閃光少女"), a);  // found again
+    EXPECT_EQ(falso.cuantas("/tapa.jpg"), 2u);
+
+    EXPECT_EQ(gf::bajar_tapa(url, "con").filename(), "con_.jpg");
+    EXPECT_EQ(gf::bajar_tapa(url, "COM1").filename(), "COM1_.jpg");
+
+    const std::string bidi = "ab\u202Ecd";
+    prueba::escribir(rutas::CACHE_TAPAS() / (bidi + ".jpg"), cuerpo);
+    const std::size_t antes = falso.cuantas("/tapa.jpg");
+    const auto escapada = gf::bajar_tapa(url, bidi);
+    EXPECT_EQ(escapada.filename(), "ab%E2%80%AEcd.jpg");
+    EXPECT_EQ(prueba::leer(escapada), cuerpo);
+    EXPECT_EQ(falso.cuantas("/tapa.jpg"), antes);
+    EXPECT_FALSE(std::filesystem::exists(rutas::CACHE_TAPAS() / (bidi + ".jpg")));
 }
 
 TEST_F(Composer, CoverCacheTrustsOnlyWholeImagesAbove8000Bytes) {

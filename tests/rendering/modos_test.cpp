@@ -100,6 +100,15 @@ TEST(ModosNombres, FormatoDelArchivo) {
     EXPECT_EQ(raro.find('/'), std::string::npos);
     EXPECT_EQ(raro.find('\\'), std::string::npos);
     EXPECT_EQ(raro.find(".."), std::string::npos);
+    // Hand-written values of any length, or holding invisible characters, still give one valid
+    // name.
+    const std::string largo = modos::nombre_archivo("discos", "12month", 16, true, "es",
+                                                    std::string(300, 'x'), "v\u202Eiolet\u200Fa");
+    EXPECT_LE(largo.size(), 255u);
+    EXPECT_EQ(largo.substr(largo.size() - 4), ".jpg");
+    EXPECT_EQ(
+        modos::nombre_archivo("discos", "12month", 16, true, "es", "segoe", "v\u202Eiolet\u200Fa"),
+        "discos 12month 16 es segoe violeta.jpg");
 }
 
 TEST(ModosTitulos, PorTipoPeriodoEIdioma) {

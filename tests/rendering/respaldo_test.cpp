@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rendering/generar_fondos.hpp"
 #include "rendering/imagen/tipografia.hpp"
@@ -101,6 +102,67 @@ TEST(RespaldoDeFuentes, LosEmojiSonDibujosEnColorDeLaCaraDeColor) {
         }
     EXPECT_GT(amarillos, 600);
     EXPECT_LT(blancos, amarillos / 4);
+}
+
+// Han characters take the glyph forms of the readers a line is for, chosen by the line itself:
+// kana make it Japanese, Hangul Korean, Han alone Simplified Chinese, or Traditional Chinese
+// when a character exists only in traditional writing.
+TEST(RespaldoDeFuentes, LosHanTomanLaFormaDeSusLectores) {
+    using V = imagen::VarianteCjk;
+    struct Caso {
+        const char* texto;
+        V variante;
+        int cara;  // of the Noto CJK collection
+    };
+    const Caso casos[] = {
+        {"门骨直说", V::china_simplificada, 2}, {"門骨直說", V::china_tradicional, 3},
+        {"坂本龍一", V::china_tradicional, 3},  {"直说の骨", V::japonesa, 0},
+        {"骨直 방탄소년단", V::coreana, 1},     {"Soda Stereo", V::japonesa, 0},
+    };
+    gf::aplicar_juego("segoe", "es");
+    const imagen::Fuente f = gf::cargar_fuente(gf::F_LIGHT(), 40);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(imagen::variante_cjk(c.texto), c.variante);
+        if (std::string(c.texto) == "Soda Stereo") continue;
+        // Every Han glyph is the one of that variant's face.
+        const imagen::Fuente cjk = imagen::Fuente::cargar(
+            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 40, c.cara);
+        const std::string han = std::string(c.texto).substr(0, 6);  // two Han characters
+        const auto en_linea = f.glifos(c.texto);
+        const auto propios = cjk.glifos(han);
+        ASSERT_GE(en_linea.size(), 2u);
+        EXPECT_EQ(std::vector<unsigned>(en_linea.begin(), en_linea.begin() + 2), propios);
+    }
+    // The Simplified and Japanese forms of 骨 differ: the test tells the faces apart.
+    EXPECT_NE(f.glifos("骨直")[0], f.glifos("骨直の")[0]);
+}
+
+// A fallback reads as heavy as the line around it: Arabic and Hebrew beside Open Sans Light come
+// from Noto Sans's light faces, beside Open Sans from its regular ones, beside Semibold from its
+// bold ones.
+TEST(RespaldoDeFuentes, ElRespaldoLlevaElPesoDeLaLinea) {
+    gf::aplicar_juego("segoe", "es");
+    struct Caso {
+        const gf::ArchivoFuente& (*archivo)();
+        const char* peso;
+    };
+    for (const Caso& c :
+         {Caso{gf::F_LIGHT, "Light"}, Caso{gf::F_REG, "Regular"}, Caso{gf::F_SEMI, "Bold"}}) {
+        const imagen::Fuente f = gf::cargar_fuente(c.archivo(), 40);
+        for (const char* texto : {"فيروز", "הדג נחש"}) {
+            SCOPED_TRACE(std::string(texto) + " " + c.peso);
+            const auto caras = f.caras(texto);
+            ASSERT_FALSE(caras.empty());
+            for (const auto& cara : caras) {
+                if (cara == f.ruta()) continue;  // the blank between words
+                EXPECT_NE(cara.filename().string().find(std::string("-") + c.peso + ".ttf"),
+                          std::string::npos)
+                    << cara;
+                EXPECT_EQ(cara.filename().string().rfind("NotoSans", 0), 0u) << cara;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,6 +13,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
+#include <unicode/translit.h>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
@@ -64,6 +67,8 @@ struct CaraFuente {
     std::mutex cerrojo_respaldos;
     bool respaldos_cargados = false;
     std::vector<std::shared_ptr<CaraFuente>> respaldos;
+    std::vector<std::vector<CaraCjk>> variantes_de;  // of each loaded fallback, in its order
+    std::map<std::pair<std::size_t, VarianteCjk>, std::shared_ptr<CaraFuente>> variantes;
     std::map<std::pair<std::string, int>, std::shared_ptr<CaraFuente>> del_sistema;
     ~CaraFuente() {
         if (hb) hb_font_destroy(hb);
@@ -172,11 +177,15 @@ const std::vector<std::shared_ptr<CaraFuente>>& respaldos_de(CaraFuente& c) {
             lista = registro_respaldos();
         }
         const bool negrita = c.peso >= PESO_NEGRITA;
+        const bool ligera = c.peso < PESO_LIGERO;
         for (const Respaldo& r : lista) {
             try {
                 c.respaldos.push_back(negrita && !r.ruta_negrita.empty()
                                           ? abrir_cara(r.ruta_negrita, c.tam, r.cara_negrita)
+                                      : ligera && !r.ruta_ligera.empty()
+                                          ? abrir_cara(r.ruta_ligera, c.tam, r.cara_ligera)
                                           : abrir_cara(r.ruta, c.tam, r.cara));
+                c.variantes_de.push_back(r.variantes);
             } catch (const ErrorFuente&) {
                 // A missing fallback only means those characters stay as the font draws them.
             }
@@ -188,6 +197,31 @@ const std::vector<std::shared_ptr<CaraFuente>>& respaldos_de(CaraFuente& c) {
 
 bool tiene(const CaraFuente& c, char32_t cp) {
     return FT_Get_Char_Index(c.cara, cp) != 0;
+}
+
+// The face of variant `v` of the loaded fallback `k` of `c` when it has `cp`, opened once per
+// font; else the fallback itself.
+const CaraFuente* variante_de(CaraFuente& c, std::size_t k, VarianteCjk v, char32_t cp) {
+    std::lock_guard<std::mutex> l(c.cerrojo_respaldos);
+    const CaraFuente* base = c.respaldos[k].get();
+    auto& abierta = c.variantes[{k, v}];
+    if (!abierta) {
+        for (const CaraCjk& cc : c.variantes_de[k]) {
+            if (cc.variante != v) continue;
+            const bool negrita = c.peso >= PESO_NEGRITA && !cc.ruta_negrita.empty();
+            const bool ligera = c.peso < PESO_LIGERO && !cc.ruta_ligera.empty();
+            try {
+                abierta = negrita  ? abrir_cara(cc.ruta_negrita, c.tam, cc.cara_negrita)
+                          : ligera ? abrir_cara(cc.ruta_ligera, c.tam, cc.cara_ligera)
+                                   : abrir_cara(cc.ruta, c.tam, cc.cara);
+            } catch (const ErrorFuente&) {
+                // Without that face the family's main one draws the line.
+            }
+            break;
+        }
+        if (!abierta) return base;
+    }
+    return tiene(*abierta, cp) ? abierta.get() : base;
 }
 
 // The face of the system search for `cp` at the size and weight of `c` (a colour one with
@@ -287,6 +321,7 @@ std::vector<Tramo> tramos(CaraFuente& c, std::string_view texto, std::size_t des
     UScriptCode escritura = USCRIPT_COMMON;
     std::size_t inicio = desde;
     char32_t previo = 0;
+    std::optional<VarianteCjk> variante;  // of the whole line, once a CJK family is asked
     for (std::size_t i = desde; i < hasta;) {
         const std::size_t antes = i;
         const char32_t cp = siguiente(texto, i);
@@ -307,9 +342,14 @@ std::vector<Tramo> tramos(CaraFuente& c, std::string_view texto, std::size_t des
             elegida = &c;
         } else if (cp > 0x20 && (base == &c || !tiene(*base, cp))) {
             const CaraFuente* otra = nullptr;
-            for (const auto& r : respaldos_de(c))
-                if (tiene(*r, cp)) {
-                    otra = r.get();
+            const auto& rs = respaldos_de(c);
+            for (std::size_t k = 0; k < rs.size(); ++k)
+                if (tiene(*rs[k], cp)) {
+                    otra = rs[k].get();
+                    if (!c.variantes_de[k].empty()) {
+                        if (!variante) variante = variante_cjk(texto);
+                        otra = variante_de(c, k, *variante, cp);
+                    }
                     break;
                 }
             if (!otra && u_charType(static_cast<UChar32>(cp)) != U_CONTROL_CHAR &&
@@ -597,6 +637,49 @@ void fijar_busqueda_respaldo(BuscarRespaldo buscar) {
     std::lock_guard<std::mutex> l(cerrojo_registro());
     busqueda() = std::move(buscar);
     elegidos().clear();
+}
+
+VarianteCjk variante_cjk(std::string_view texto) {
+    bool kana = false, hangul = false;
+    icu::UnicodeString han;
+    for (std::size_t i = 0; i < texto.size();) {
+        if (static_cast<unsigned char>(texto[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const char32_t cp = siguiente(texto, i);
+        UErrorCode err = U_ZERO_ERROR;
+        switch (uscript_getScript(static_cast<UChar32>(cp), &err)) {
+            case USCRIPT_HIRAGANA:
+            case USCRIPT_KATAKANA:
+                kana = true;
+                break;
+            case USCRIPT_HANGUL:
+                hangul = true;
+                break;
+            case USCRIPT_HAN:
+                han.append(static_cast<UChar32>(cp));
+                break;
+            default:
+                break;
+        }
+    }
+    if (kana) return VarianteCjk::japonesa;
+    if (hangul) return VarianteCjk::coreana;
+    if (han.isEmpty()) return VarianteCjk::japonesa;
+    // A character that the traditional-to-simplified mapping changes exists only in traditional
+    // writing.
+    thread_local std::unique_ptr<icu::Transliterator> a_simplificado = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(
+            icu::Transliterator::createInstance("Hant-Hans", UTRANS_FORWARD, err));
+        if (U_FAILURE(err)) t.reset();
+        return t;
+    }();
+    if (!a_simplificado) return VarianteCjk::china_simplificada;
+    icu::UnicodeString simplificado = han;
+    a_simplificado->transliterate(simplificado);
+    return simplificado == han ? VarianteCjk::china_simplificada : VarianteCjk::china_tradicional;
 }
 
 bool necesita_composicion(std::string_view texto) {

@@ -39,16 +39,47 @@ struct CaraFuente;  // FreeType face + HarfBuzz font (internal)
 // A face that draws the characters a font lacks (names in another script than the chosen
 // typefaces cover: a Japanese artist on a wallpaper in Spanish), and the bold face of its family
 // for bold text when there is one.
+// The readers a line of CJK text is written for: Han characters take different glyph forms in
+// Japanese, Korean, Simplified and Traditional Chinese (门 骨 直 说), so a CJK family has one face
+// for each.
+enum class VarianteCjk { japonesa, coreana, china_simplificada, china_tradicional };
+
+// The variant a line asks for, by its own characters: kana make it Japanese, Hangul Korean; Han
+// characters alone make it Simplified Chinese, or Traditional Chinese when one of them exists
+// only in traditional writing (說, 門, 龍). A line without any of them: Japanese.
+VarianteCjk variante_cjk(std::string_view texto);
+
+// One variant's face of a CJK family (file and index, and its bold face when there is one).
+struct CaraCjk {
+    VarianteCjk variante = VarianteCjk::japonesa;
+    std::filesystem::path ruta;
+    int cara = 0;
+    std::filesystem::path ruta_negrita = {};
+    int cara_negrita = 0;
+    std::filesystem::path ruta_ligera = {};
+    int cara_ligera = 0;
+    bool operator==(const CaraCjk&) const = default;
+};
+
 struct Respaldo {
     std::filesystem::path ruta;
     int cara = 0;
     std::filesystem::path ruta_negrita = {};
     int cara_negrita = 0;
+    // For a CJK family: its faces by variant, the one a line asks for drawing that line's
+    // characters (the face above draws them where the variant has no face of its own).
+    std::vector<CaraCjk> variantes = {};
+    // The family's light face, for lines lighter than regular (a fallback of regular weight
+    // reads heavier than a light line around it).
+    std::filesystem::path ruta_ligera = {};
+    int cara_ligera = 0;
     bool operator==(const Respaldo&) const = default;
 };
 
 // Weights from this OpenType weight class up (semibold) take a fallback's bold face.
 inline constexpr int PESO_NEGRITA = 600;
+// Weights below this OpenType weight class (light and thinner) take a fallback's light face.
+inline constexpr int PESO_LIGERO = 350;
 
 // The process-wide fallback faces, tried in order for each character the font has no glyph
 // for. Fonts loaded afterwards use them; a fallback that cannot be loaded is skipped.

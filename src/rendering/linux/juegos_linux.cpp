@@ -31,17 +31,20 @@ Juego juego(const std::string& nombre, const Cara& n, const Cara& a, const Cara&
             caras_linux::hallar(p, nombre), caras_linux::hallar(s, nombre)};
 }
 
-// Faces of the Noto CJK collections: 0 Japanese, 1 Korean, 2 Simplified Chinese.
+// Faces of the Noto CJK collections: 0 Japanese, 1 Korean, 2 Simplified Chinese, 3 Traditional
+// Chinese.
 Juego cjk(const std::string& nombre, int indice, const char* familia) {
     const Cara r{CJK_R, indice, familia, NORMAL, ANCHA, false};
     const Cara b{CJK_B, indice, familia, NEGRA, ANCHA, false};
     return juego(nombre, r, r, r, b);
 }
 
-imagen::Respaldo respaldo(const Cara& r, const Cara& b) {
-    const ArchivoFuente fr = caras_linux::hallar(r, "respaldo");
-    const ArchivoFuente fb = caras_linux::hallar(b, "respaldo");
-    return {fr.ruta, fr.cara, fb.ruta, fb.cara};
+// A Noto family's light, regular and bold faces as one fallback.
+imagen::Respaldo familia(const std::string& nombre) {
+    const auto p = [&](const char* peso) {
+        return std::filesystem::path(NOTO) / (nombre + "-" + peso + ".ttf");
+    };
+    return {p("Regular"), 0, p("Bold"), 0, {}, p("Light"), 0};
 }
 
 }  // namespace
@@ -80,15 +83,27 @@ const std::vector<JuegoNombrado>& POR_ESCRITURA() {
 }
 
 const std::vector<imagen::Respaldo>& RESPALDOS() {
-    // Noto CJK (every face holds kana, Hangul and Han; the Japanese one is taken), then wide
-    // general faces for other alphabets and symbols; each with its bold face for bold text.
+    // Noto CJK (every face holds kana, Hangul and Han; each line takes the face of the readers
+    // its characters are for), then wide general faces for other alphabets and symbols; each
+    // with its bold face for bold text and, where the family has one, its light face for light
+    // text.
+    using V = imagen::VarianteCjk;
     static const std::vector<imagen::Respaldo> r = {
-        respaldo({CJK_R, 0, "Noto Sans CJK JP", NORMAL, ANCHA, false},
-                 {CJK_B, 0, "Noto Sans CJK JP", NEGRA, ANCHA, false}),
-        respaldo(en(NOTO, "NotoSans-Regular.ttf", "Noto Sans", NORMAL),
-                 en(NOTO, "NotoSans-Bold.ttf", "Noto Sans", NEGRA)),
-        respaldo(en(DEJAVU, "DejaVuSans.ttf", "DejaVu Sans", NORMAL),
-                 en(DEJAVU, "DejaVuSans-Bold.ttf", "DejaVu Sans", NEGRA))};
+        {CJK_R,
+         0,
+         CJK_B,
+         0,
+         {{V::japonesa, CJK_R, 0, CJK_B, 0},
+          {V::coreana, CJK_R, 1, CJK_B, 1},
+          {V::china_simplificada, CJK_R, 2, CJK_B, 2},
+          {V::china_tradicional, CJK_R, 3, CJK_B, 3}}},
+        // Arabic and Hebrew in Noto Sans's own design, light beside a light line (DejaVu Sans,
+        // which has them too, is heavier than any typeface of the sets).
+        familia("NotoSansArabic"),
+        familia("NotoSansHebrew"),
+        familia("NotoSans"),
+        {std::filesystem::path(DEJAVU) / "DejaVuSans.ttf", 0,
+         std::filesystem::path(DEJAVU) / "DejaVuSans-Bold.ttf", 0}};
     return r;
 }
 

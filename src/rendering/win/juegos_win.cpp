@@ -36,12 +36,24 @@ const std::vector<JuegoNombrado>& POR_ESCRITURA() {
 const std::vector<imagen::Respaldo>& RESPALDOS() {
     // Japanese, Korean and Chinese faces, then the symbol and general faces, each with its
     // family's bold face where it has one.
+    // The first draws kana, Hangul and Han in the face of the readers each line is for.
+    using V = imagen::VarianteCjk;
     static const std::vector<imagen::Respaldo> r = {
-        {f("YuGothR.ttc").ruta, 0, f("YuGothB.ttc").ruta, 0},
+        {f("YuGothR.ttc").ruta,
+         0,
+         f("YuGothB.ttc").ruta,
+         0,
+         {{V::japonesa, f("YuGothR.ttc").ruta, 0, f("YuGothB.ttc").ruta, 0, f("YuGothL.ttc").ruta},
+          {V::coreana, f("malgun.ttf").ruta, 0, f("malgunbd.ttf").ruta, 0, f("malgunsl.ttf").ruta},
+          {V::china_simplificada, f("msyh.ttc").ruta, 0, f("msyhbd.ttc").ruta, 0,
+           f("msyhl.ttc").ruta},
+          {V::china_tradicional, f("msjh.ttc").ruta, 0, f("msjhbd.ttc").ruta, 0,
+           f("msjhl.ttc").ruta}},
+         f("YuGothL.ttc").ruta},
         {f("malgun.ttf").ruta, 0, f("malgunbd.ttf").ruta, 0},
         {f("msyh.ttc").ruta, 0, f("msyhbd.ttc").ruta, 0},
         {f("seguisym.ttf").ruta, 0},
-        {f("segoeui.ttf").ruta, 0, f("segoeuib.ttf").ruta, 0}};
+        {f("segoeui.ttf").ruta, 0, f("segoeuib.ttf").ruta, 0, {}, f("segoeuil.ttf").ruta}};
     return r;
 }
 
