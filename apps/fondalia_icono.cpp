@@ -38,7 +38,8 @@ void ico(const fs::path& archivo) {
 void msix(const fs::path& raiz) {
     const auto assets = raiz / "Assets";
     fs::create_directories(assets);
-    for (auto [nombre, lado] : {std::pair{"StoreLogo.png", 50}, {"Square44x44Logo.png", 44},
+    for (auto [nombre, lado] : {std::pair{"StoreLogo.png", 50},
+                                {"Square44x44Logo.png", 44},
                                 {"Square150x150Logo.png", 150}})
         imagen::guardar_png(icono::dibujar(lado), assets / nombre);
 }

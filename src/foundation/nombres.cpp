@@ -1,5 +1,5 @@
-#include "foundation/resumenes.hpp"
 #include "foundation/nombres.hpp"
+#include "foundation/resumenes.hpp"
 
 #include <algorithm>
 #include <array>

@@ -103,7 +103,8 @@ const Ubicaciones& actuales() {
         e.appdata = variable("APPDATA");
         e.xdg_data_home = variable("XDG_DATA_HOME");
         e.windows = FONDALIA_WINDOWS != 0;
-        if (e.windows && !(e.appdata && !e.appdata->empty())) e.appdata_del_sistema = appdata_del_sistema();
+        if (e.windows && !(e.appdata && !e.appdata->empty()))
+            e.appdata_del_sistema = appdata_del_sistema();
         u = &guardadas().emplace_back(calcular(carpeta_del_programa(), e, carpeta_personal()));
         asegurar(*u);
     }

@@ -12,8 +12,7 @@
 namespace prueba {
 
 std::filesystem::path ComaDecimal::carpeta_propia() {
-    return std::filesystem::temp_directory_path() /
-           ("fondalia-coma-" + std::to_string(::getpid()));
+    return std::filesystem::temp_directory_path() / ("fondalia-coma-" + std::to_string(::getpid()));
 }
 
 bool poner_coma_decimal(const std::filesystem::path& carpeta) {

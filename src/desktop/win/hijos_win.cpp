@@ -159,10 +159,9 @@ Resultado ejecutar(const std::wstring& programa, const std::vector<std::wstring>
     PROCESS_INFORMATION proceso{};
     // A full path is started as it is; only a bare name goes through the system's search.
     const bool ruta = std::filesystem::path(programa).is_absolute();
-    const bool arranco = CreateProcessW(ruta ? programa.c_str() : nullptr, linea.data(), nullptr,
-                                        nullptr, TRUE,
-                                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr,
-                                        nullptr, &inicio, &proceso);
+    const bool arranco = CreateProcessW(
+        ruta ? programa.c_str() : nullptr, linea.data(), nullptr, nullptr, TRUE,
+        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &inicio, &proceso);
     const DWORD fallo = GetLastError();
     CloseHandle(salida_w);
     CloseHandle(error_w);

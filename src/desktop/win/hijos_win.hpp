@@ -37,9 +37,10 @@ std::wstring del_sistema(const std::wstring& relativa);
 // system folder (a recording stand-in of a tool lives there). Empty: the system folder again.
 void fijar_carpeta_de_herramientas(const std::filesystem::path& carpeta);
 
-// Runs `programa` (a full path, started as it is without any search; or a name searched on PATH) with `argumentos` and waits at most
-// `segundos` seconds. Output is decoded from the console's code page unless it is UTF-16 (a
-// byte-order mark, or the pattern of ASCII text in UTF-16). Raises NoCorrio.
+// Runs `programa` (a full path, started as it is without any search; or a name searched on PATH)
+// with `argumentos` and waits at most `segundos` seconds. Output is decoded from the console's code
+// page unless it is UTF-16 (a byte-order mark, or the pattern of ASCII text in UTF-16). Raises
+// NoCorrio.
 Resultado ejecutar(const std::wstring& programa, const std::vector<std::wstring>& argumentos,
                    int segundos = 60);
 

@@ -36,7 +36,8 @@ fs::path carpeta_del_programa() {
 std::optional<fs::path> appdata_del_sistema() {
     PWSTR ruta = nullptr;
     std::optional<fs::path> r;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &ruta))) r = fs::path(ruta);
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &ruta)))
+        r = fs::path(ruta);
     CoTaskMemFree(ruta);
     return r;
 }

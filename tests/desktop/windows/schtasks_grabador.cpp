@@ -1,9 +1,9 @@
 // A recording stand-in for the scheduler's tool, copied as "schtasks.exe" into a folder that the
-// program under test is told to take its tools from (hijos::fijar_carpeta_de_herramientas). It appends each call's arguments (UTF-8, joined by "|")
-// to "schtasks.log" in its folder, keeps the definition file handed to /Create as "tarea.xml",
-// and answers /Query (with /XML: the stored definition) and /Delete from it with the real tool's
-// exit codes. FONDALIA_SCHTASKS_SALIDA=pagina writes the definition in the console's code page
-// instead of the stored UTF-16.
+// program under test is told to take its tools from (hijos::fijar_carpeta_de_herramientas). It
+// appends each call's arguments (UTF-8, joined by "|") to "schtasks.log" in its folder, keeps the
+// definition file handed to /Create as "tarea.xml", and answers /Query (with /XML: the stored
+// definition) and /Delete from it with the real tool's exit codes. FONDALIA_SCHTASKS_SALIDA=pagina
+// writes the definition in the console's code page instead of the stored UTF-16.
 #include <windows.h>
 
 #include <shellapi.h>

@@ -134,8 +134,8 @@ std::optional<std::string> desde_utf16(const std::string& b) {
 
 // Run as "Fondalia.exe --tarea-grabada" beside the recording stand-in of the scheduler's tool
 // (schtasks_grabador.cpp), first checking that the stand-in is not picked up from there, then
-// with it in place of the system's tool: registers, reads back and deletes the task, and checks every call
-// and the definition file the stand-in received. Returns how many checks failed.
+// with it in place of the system's tool: registers, reads back and deletes the task, and checks
+// every call and the definition file the stand-in received. Returns how many checks failed.
 int tarea_grabada() {
     const fs::path yo = rutas::ejecutable();
     const fs::path aqui = yo.parent_path();
@@ -311,10 +311,9 @@ int main() {
     comprobar(en_el_programador(L"Fondalia"), "el Programador de tareas tiene la tarea");
     // Wine's tool has no /Query (it ends with status 0 and prints nothing, even for a task that
     // does not exist); a real one says that such a task is not there.
-    const bool consulta =
-        hijos::ejecutar(hijos::del_sistema(L"schtasks.exe"),
-                        {L"/Query", L"/TN", L"Fondalia prueba sin tarea"})
-            .codigo != 0;
+    const bool consulta = hijos::ejecutar(hijos::del_sistema(L"schtasks.exe"),
+                                          {L"/Query", L"/TN", L"Fondalia prueba sin tarea"})
+                              .codigo != 0;
     if (consulta) {
         comprobar(tarea::activa(), "schtasks /Query encuentra la tarea");
         const auto comando = tarea::comando();
