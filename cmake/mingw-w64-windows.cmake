@@ -20,5 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config answers for the target's libraries only, never the host's.
-set(ENV{PKG_CONFIG_LIBDIR} ${FONDALIA_WIN_PREFIJO}/lib/pkgconfig:${FONDALIA_WIN_PREFIJO}/share/pkgconfig)
+set(ENV{PKG_CONFIG_LIBDIR}
+    ${FONDALIA_WIN_PREFIJO}/lib/pkgconfig:${FONDALIA_WIN_PREFIJO}/share/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
