@@ -18,6 +18,11 @@ else()
   else()
     add_compile_options(-Wmissing-declarations)
   endif()
+  # GCC 12 reports overlapping copies inside libstdc++'s own std::string code at -O3 (GCC bug
+  # 105329, fixed in GCC 13): not our code's, and it would stop the -O3 builds.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+  endif()
   if(FONDALIA_WERROR)
     add_compile_options(-Werror)
   endif()

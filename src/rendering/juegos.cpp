@@ -40,8 +40,8 @@ ArchivoFuente presente(const ArchivoFuente& archivo) {
     std::lock_guard<std::mutex> l(m);
     if (auto it = sustitutos.find(archivo.ruta); it != sustitutos.end()) return it->second;
     ArchivoFuente otro = archivo;
-    if (auto r = respaldo_del_sistema({U'A', 400, false})) {
-        otro = {r->ruta, r->cara};
+    if (auto sistema = respaldo_del_sistema({U'A', 400, false})) {
+        otro = {sistema->ruta, sistema->cara};
     } else {
         for (const imagen::Respaldo& r : RESPALDOS())
             if (std::filesystem::is_regular_file(r.ruta, ec)) {
