@@ -27,6 +27,8 @@ set(FONDALIA_ARCHIVOS_FUERA_DE_WINE
   e2e_test.cpp
   # lstat and file modes: links and folders planted by another local user
   hostil_test.cpp
+  # interposes getaddrinfo through the dynamic linker (ELF symbol interposition)
+  dns_mudo_test.cpp
 )
 
 # Single tests, as "program:Suite.Test".
