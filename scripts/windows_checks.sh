@@ -28,7 +28,7 @@ paso() { echo "windows_checks: == $* ($((SECONDS - inicio)) s)"; }
 paso "bibliotecas"
 # Everything but Qt, then Qt when FONDALIA_WIN_QT is not 0. A prefix without Qt builds the
 # program without its window (and says so): Qt takes the better part of an hour to build.
-scripts/windows_deps.sh libpng1.6 libjpeg-turbo freetype harfbuzz googletest curl icu
+scripts/windows_deps.sh cpp-httplib libpng1.6 libjpeg-turbo freetype harfbuzz googletest curl icu
 VENTANA=ON
 if [ "${FONDALIA_WIN_QT:-1}" != 0 ]; then
   scripts/windows_deps.sh qt6-base

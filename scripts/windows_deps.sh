@@ -23,7 +23,12 @@ CADENA="$RAIZ/cmake/mingw-w64-windows.cmake"
 
 # Source package -> the installed binary package whose source version the Linux build uses.
 BIBLIOTECAS=(libpng1.6 libjpeg-turbo freetype harfbuzz googletest curl icu qt6-base)
+# cpp-httplib is header-only upstream, but Debian installs it split (declarations in the header,
+# the code in a shared library): its source package's own whole header goes into the prefix. It
+# is outside the key (headers only; a change of version rebuilds only it).
+CABECERAS=(cpp-httplib)
 declare -A BINARIO=(
+  [cpp-httplib]=libcpp-httplib-dev
   [libpng1.6]=libpng-dev [libjpeg-turbo]=libjpeg62-turbo-dev [freetype]=libfreetype-dev
   [harfbuzz]=libharfbuzz-dev [googletest]=libgtest-dev [curl]=libcurl4-openssl-dev
   [icu]=libicu-dev [qt6-base]=qt6-base-dev
@@ -106,10 +111,10 @@ declare -A VERSION
 if [ -f "$ELEGIDAS" ]; then
   while IFS='=' read -r b v; do VERSION[$b]=$v; done <"$ELEGIDAS"
 fi
-for b in "${BIBLIOTECAS[@]}"; do
+for b in "${BIBLIOTECAS[@]}" "${CABECERAS[@]}"; do
   [ -n "${VERSION[$b]:-}" ] || VERSION[$b]=$(resolver_version "$b")
 done
-for b in "${BIBLIOTECAS[@]}"; do echo "$b=${VERSION[$b]}"; done >"$ELEGIDAS"
+for b in "${BIBLIOTECAS[@]}" "${CABECERAS[@]}"; do echo "$b=${VERSION[$b]}"; done >"$ELEGIDAS"
 firma=""
 for b in "${BIBLIOTECAS[@]}"; do firma+="$b=${VERSION[$b]};"; done
 firma+="zlib=$(version_instalada libz-mingw-w64-dev);"
@@ -156,6 +161,11 @@ cmake_cruzado() {
 
 # ---------------------------------------------------------------------------------------------
 # One function per library: builds it from its unpacked source folder ($1) in $2.
+
+construir_cpp_httplib() {
+  mkdir -p "$PREFIJO/include"
+  install -m 644 "$1/httplib.h" "$PREFIJO/include/httplib.h"
+}
 
 construir_libpng1_6() {
   cmake_cruzado "$1" "$2" -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
@@ -226,7 +236,7 @@ construir_qt6_base() {
 # ---------------------------------------------------------------------------------------------
 
 pedidas=("$@")
-[ ${#pedidas[@]} -gt 0 ] || pedidas=("${BIBLIOTECAS[@]}")
+[ ${#pedidas[@]} -gt 0 ] || pedidas=("${CABECERAS[@]}" "${BIBLIOTECAS[@]}")
 faltan=()
 for b in "${pedidas[@]}"; do
   [ -n "${BINARIO[$b]:-}" ] || { echo "windows_deps: no conozco $b" >&2; exit 1; }
