@@ -44,6 +44,7 @@ if [ $VENTANA = 1 ]; then
   cp "$LIBS/plugins/styles/"*.dll "$CARPETA/styles/"
 fi
 
+SISTEMA=" $(echo $SISTEMA) "
 es_del_sistema() {
   local n=${1,,}
   n=${n%.dll}
@@ -80,8 +81,9 @@ done
 # Both executables are windowed programs: no console window from the task, the start-up task or
 # the links.
 for exe in fondalia.exe FondaliaMotor.exe; do
-  if ! "$OBJDUMP" -p "$CARPETA/$exe" | grep -q "^Subsystem.*(Windows GUI)"; then
-    echo "windows_carpeta: $exe no es un programa de ventanas: $("$OBJDUMP" -p "$CARPETA/$exe" | grep ^Subsystem)" >&2
+  subsistema=$("$OBJDUMP" -p "$CARPETA/$exe" | grep "^Subsystem")
+  if [[ "$subsistema" != *"(Windows GUI)"* ]]; then
+    echo "windows_carpeta: $exe no es un programa de ventanas: $subsistema" >&2
     exit 1
   fi
 done
