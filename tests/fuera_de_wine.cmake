@@ -35,6 +35,8 @@ set(FONDALIA_ARCHIVOS_FUERA_DE_WINE
 set(FONDALIA_FUERA_DE_WINE
   # the replaced file is told by its inode number, which Windows' C runtime reports as 0
   "test_engine:Configuracion.TheWriterReplacesTheFileInsteadOfRewritingIt"
+  # POSIX permission bits: Windows' files take the user's folder's access rules instead
+  "test_engine:Configuracion.AFileWithAKeyOrATokenIsMadeTheOwnersAlone"
 )
 
 # `fuentes` without the files that cannot run under Wine.

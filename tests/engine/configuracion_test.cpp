@@ -224,10 +224,10 @@ TEST_F(Configuracion, AFileWithAKeyOrATokenIsMadeTheOwnersAlone) {
     };
     for (const auto& [texto, modo] : casos) {
         prueba::escribir(rutas::CONFIG(), texto);
-        ::chmod(rutas::CONFIG().c_str(), 0644);
+        ::chmod(rutas::CONFIG().string().c_str(), 0644);
         cargar_config();
         struct stat st {};
-        ASSERT_EQ(::stat(rutas::CONFIG().c_str(), &st), 0);
+        ASSERT_EQ(::stat(rutas::CONFIG().string().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, modo) << texto;
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "rendering/horarios_disposicion.hpp"
@@ -49,9 +50,9 @@ TEST(RelojEtiquetas, EnElMedioDeLaBarra) {
     auto g = modos::geometria_reloj(FABRICA, true);
     auto [x0, y0] = modos::punto_etiqueta(g, 0);  // just right of the top
     EXPECT_GT(x0, g.cx);
-    EXPECT_NEAR(y0, g.cy - 464 * std::cos(7.5 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(y0, g.cy - 464 * std::cos(7.5 * std::numbers::pi / 180), 1e-9);
     auto [x6, y6] = modos::punto_etiqueta(g, 6);
-    EXPECT_NEAR(x6, g.cx + 464 * std::cos(7.5 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(x6, g.cx + 464 * std::cos(7.5 * std::numbers::pi / 180), 1e-9);
     EXPECT_GT(y6, g.cy);
 }
 
