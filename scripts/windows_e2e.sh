@@ -53,11 +53,6 @@ puesto=$(fondo_puesto)
 grep -q '"modo": "ahora"' "$DATOS/estado_now_playing.json" || falla "el estado no dice modo ahora"
 [ -s "$DATOS/now_playing.log" ] || falla "no hay registro"
 bien "fondo de lo que suena: $(basename "$sonando"), puesto en el escritorio"
-# Wine has none of the Windows fonts the typeface sets name: the pass drew with the system's
-# faces and said which file was missing.
-grep -q "falta la fuente .*segoeuil.ttf" "$DATOS/now_playing.log" ||
-  falla "el registro no dice que falta la fuente del juego"
-bien "sin las fuentes de Windows: $(grep -m1 "falta la fuente" "$DATOS/now_playing.log" | cut -c22-)"
 
 # Rotation passes: one summary item each, due at once.
 for item in "discos|overall|8" "sopa_generos|overall|150"; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Rendering agrees across systems: the same inputs (the sample world, one track playing, one
 # summary item at a time) through the Linux build and through the Windows build under Wine give
-# wallpapers within 50 dB PSNR of each other. For this check only, the font files the Linux
-# build uses for the "segoe" set are copied, under the Windows file names, into the Wine
-# prefix's fonts folder, so that both builds draw with the same faces.
+# wallpapers within 50 dB PSNR of each other. The font files the Linux build uses are in the Wine
+# prefix's fonts folder under the Windows file names (scripts/wine_fuentes.sh), so that both
+# builds draw with the same faces.
 #
 #   scripts/windows_iguales.sh [windows build folder] [linux bin folder]
 set -euo pipefail
@@ -16,13 +16,7 @@ unset DISPLAY WAYLAND_DISPLAY
 preparar_wine
 arrancar_mundo "$LINUX_BIN"
 
-# The "segoe" set of the Linux build, under the names the Windows build opens.
-FUENTES="$WINEPREFIX/drive_c/windows/Fonts"
-mkdir -p "$FUENTES"
-cp /usr/share/fonts/truetype/open-sans/OpenSans-Light.ttf "$FUENTES/segoeuil.ttf"
-cp /usr/share/fonts/truetype/noto/NotoSerif-Italic.ttf "$FUENTES/georgiai.ttf"
-cp /usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf "$FUENTES/segoeui.ttf"
-cp /usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf "$FUENTES/seguisb.ttf"
+# preparar_wine put the Linux build's font files under the Windows names into the prefix.
 
 # The Linux build: the same world, a data folder of its own, a wallpaper setter that only notes.
 LINUX="$TMP/linux"

@@ -29,6 +29,9 @@ preparar_wine() {
   unset WINEPATH
   mkdir -p "$HOME"
   env -u DISPLAY "$WINE" wineboot -i >/dev/null 2>&1 || true
+  # The typeface sets' files under their Windows names: the pass draws as on a Windows with
+  # its fonts (Wine brings none).
+  scripts/wine_fuentes.sh "$WINEPREFIX"
   USUARIO=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)
   ROAMING="$USUARIO/AppData/Roaming"
   DATOS="$ROAMING/Fondalia"

@@ -17,5 +17,7 @@ WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   "$WINE" wineboot -i >/dev/null 2>&1 || true
+  # The typeface sets' files, by their Windows names (Wine has no Windows fonts).
+  "$(dirname "$0")/wine_fuentes.sh" "$WINEPREFIX"
 fi
 exec "$WINE" "$@"
