@@ -37,6 +37,17 @@ set(FONDALIA_FUERA_DE_WINE
   "test_engine:Configuracion.TheWriterReplacesTheFileInsteadOfRewritingIt"
   # POSIX permission bits: Windows' files take the user's folder's access rules instead
   "test_engine:Configuracion.AFileWithAKeyOrATokenIsMadeTheOwnersAlone"
+  # they measure names in UTF-8 bytes, Linux's limit; Windows counts UTF-16 units
+  "test_rendering:Composer.CoverCacheNamesFitAndNeverCollide"
+  "test_interrupcion:Interrupcion.DosTemasCortadosIgualNoCompartenFondo"
+  "test_interrupcion:Interrupcion.NombresLargosEnCualquierEscrituraDanSuFondo"
+  # Wine's DirectWrite has no system font fallback (MapCharacters finds no face), and no colour
+  # emoji face: these check the faces Windows itself would give
+  "test_rendering:Composer.EveryFontOfThisPlatformLoadsAndMissingOnesNameTheFile"
+  "test_rendering:RespaldoDeFuentes.ElRespaldoLlevaElPesoDeLaLinea"
+  "test_rendering:RespaldoDeFuentes.LosEmojiSonDibujosEnColorDeLaCaraDeColor"
+  "test_rendering:RespaldoDeFuentes.LosHanTomanLaFormaDeSusLectores"
+  "test_rendering:RespaldoDeFuentes.UnaLineaEnNegritaCaeEnCarasNegritas"
 )
 
 # `fuentes` without the files that cannot run under Wine.
