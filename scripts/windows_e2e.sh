@@ -47,7 +47,7 @@ bien "--probar: $(head -1 "$TMP/probar.txt")"
 programa fondalia.exe --una-vez >"$TMP/pasada.txt" 2>&1 || falla "--una-vez termino con error: $(cat "$TMP/pasada.txt")"
 sonando=$(find "$FOTOS/Fondalia/sonando" -name '*.jpg' 2>/dev/null | head -1)
 [ -n "$sonando" ] || falla "no hay fondo en Pictures\\Fondalia\\sonando"
-identify -format '%wx%h' "$sonando" | grep -qx 2560x1600 || falla "el fondo no mide 2560x1600"
+identify -format '%wx%h' - <"$sonando" | grep -qx 2560x1600 || falla "el fondo no mide 2560x1600"
 puesto=$(fondo_puesto)
 [[ "${puesto,,}" == *"$(basename "${sonando,,}")" ]] || falla "el escritorio tiene '$puesto', no $(basename "$sonando")"
 grep -q '"modo": "ahora"' "$DATOS/estado_now_playing.json" || falla "el estado no dice modo ahora"
