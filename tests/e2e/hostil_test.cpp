@@ -495,9 +495,9 @@ TEST_F(Hostil, ACountPastAnyWallpapersIsRefused) {
         << salida;
 }
 
-// Eight passes at once, three rounds (the now-playing wallpaper, then rotations over summaries and
-// the curated folder): every pass ends well, every image handed to the desktop is whole, the
-// state and caches parse, and no temporary is left behind.
+// Eight passes started at once, three rounds (the now-playing wallpaper, then rotations over
+// summaries and the curated folder): every pass ends well, every image handed to the desktop is
+// whole, the state and caches parse, and no temporary is left behind.
 TEST_F(Hostil, ConcurrentPassesNeverShareOrHandOverAPartialFile) {
     curado();
     const json incluidos = {"discos|overall|4", "bandas|overall|4", "tema|overall|1", "curados"};
@@ -515,7 +515,9 @@ TEST_F(Hostil, ConcurrentPassesNeverShareOrHandOverAPartialFile) {
             EXPECT_EQ(x.estado, 0) << "ronda " << ronda << ": " << x.salida << x.error;
         EXPECT_NO_THROW(estado()) << prueba::leer(datos() / "estado_now_playing.json");
     }
-    EXPECT_EQ(capturas_enteras(), 24u);
+    // Passes take turns (the pass lock): a later pass of a round finds the state the earlier one
+    // wrote and often has nothing to set, so at least one wallpaper per round, each one whole.
+    EXPECT_GE(capturas_enteras(), 3u);
     for (const char* f : {"resueltos.json", "tops_lastfm.json", "fotos_artista.json"})
         if (fs::exists(datos() / f)) {
             EXPECT_NO_THROW(json::parse(prueba::leer(datos() / f))) << f;

@@ -157,12 +157,8 @@ TEST_F(Composer, EveryFontOfThisPlatformLoadsAndMissingOnesNameTheFile) {
                 if (!std::filesystem::exists(a->ruta)) GTEST_SKIP() << a->ruta << " not installed";
                 EXPECT_NO_THROW(gf::cargar_fuente(*a, 20)) << nombre << " " << a->ruta;
             }
-    try {
-        gf::cargar_fuente({"/nowhere/segoeuil.ttf", 0}, 20);
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_THAT(e.what(), HasSubstr("segoeuil.ttf"));
-    }
+    // A missing file is drawn with another face; the log names it (fuente_ausente_test.cpp).
+    EXPECT_NO_THROW(gf::cargar_fuente({"/nowhere/segoeuil.ttf", 0}, 20));
 }
 
 TEST_F(Composer, LetterSpacedWidthShrinkAndTruncate) {
