@@ -79,7 +79,8 @@ exit 0
 )");
         prueba::escribir(raiz / "bin" / "xdg-open", R"(#!/bin/sh
 echo "$1" >> ")" + (raiz / "navegador.txt").string() + R"("
-( sleep 0.2; curl -s "http://127.0.0.1:8888/callback?code=AQDcodigo" >/dev/null ) &
+estado=$(echo "$1" | sed -n 's/.*[?&]state=\([^&]*\).*/\1/p')
+( sleep 0.2; curl -s "http://127.0.0.1:8888/callback?code=AQDcodigo&state=$estado" >/dev/null ) &
 exit 0
 )");
         for (const char* b : {"systemctl", "xdg-open"})
