@@ -68,7 +68,7 @@ TEST(Alcance, AnXvfbDisplayAnswersUntilItEnds) {
     EXPECT_EQ(alcance::pantalla_x("otra-maquina:0"), std::nullopt);
     EXPECT_EQ(alcance::pantalla_x("sin numero"), std::nullopt);
     if (!prueba::PantallaVirtual::hay_xvfb()) GTEST_SKIP() << "Xvfb no esta instalado";
-    auto pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+    auto pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24", true);
     ASSERT_TRUE(pantalla->activa());
     const std::string display = pantalla->display();
     EXPECT_EQ(alcance::pantalla_x(display), true);

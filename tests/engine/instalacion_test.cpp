@@ -66,7 +66,7 @@ class Instalacion : public ::testing::Test {
             quitar(v);
         for (const char* v : {"DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"}) quitar(v);
         if (!prueba::PantallaVirtual::hay_xvfb()) GTEST_SKIP() << "Xvfb no esta instalado";
-        pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+        pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24", true);
         ASSERT_TRUE(pantalla->activa());
         herramientas = tmp.ruta() / "herramientas";
         prueba::escribir(herramientas / "systemctl", SYSTEMCTL);
@@ -394,14 +394,14 @@ TEST_F(Instalacion, AnEngineEndsWithItsSessionAndANewSessionsEngineTakesOver) {
     // by the next session's engine at once. (The ended engine's file goes, so that the number
     // read below is the new engine's.)
     fs::remove(raiz / "run" / "Fondalia.Servicio.lock");
-    pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+    pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24", true);
     ASSERT_TRUE(pantalla->activa());
     ASSERT_TRUE(residentes::lanzar(motor, {}));
     ASSERT_TRUE(esperar([&] { return dueno_del_candado() != 0; }));
     const pid_t viejo = dueno_del_candado();
     // Log-out and a new log-in: another display (opened first, so that it gets another number).
     auto vieja = std::move(pantalla);
-    pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24");
+    pantalla = std::make_unique<prueba::PantallaVirtual>("640x480x24", true);
     ASSERT_TRUE(pantalla->activa());
     vieja.reset();
     setenv("DISPLAY", pantalla->display().c_str(), 1);

@@ -29,10 +29,22 @@ bool PantallaVirtual::hay_xvfb() {
     return proceso::ejecutar({"sh", "-c", "command -v Xvfb"}).estado == 0;
 }
 
-PantallaVirtual::PantallaVirtual(const std::string& pantalla) {
+PantallaVirtual::PantallaVirtual(const std::string& pantalla, bool lejos) {
     if (const char* d = std::getenv("DISPLAY")) display_anterior_ = d;
+    if (!lejos) {
+        arrancar(pantalla, std::nullopt);
+        return;
+    }
+    // Numbers from 400 up, starting at a place of this process's own: a number in use makes
+    // Xvfb end at once, and the next one is tried.
+    const int desde = 400 + static_cast<int>(getpid() % 1000) * 8;
+    for (int i = 0; i < 64 && !arrancar(pantalla, desde + i); ++i) {
+    }
+}
+
+bool PantallaVirtual::arrancar(const std::string& pantalla, std::optional<int> numero) {
     int crudo[2];
-    if (pipe(crudo) != 0) return;
+    if (pipe(crudo) != 0) return false;
     // Out of the way of descriptor 3, where the child's end goes.
     int tubo[2] = {fcntl(crudo[0], F_DUPFD_CLOEXEC, 10), fcntl(crudo[1], F_DUPFD_CLOEXEC, 10)};
     close(crudo[0]);
@@ -47,6 +59,7 @@ PantallaVirtual::PantallaVirtual(const std::string& pantalla) {
     // root background when the last client leaves.
     std::vector<std::string> args = {"Xvfb",   "-displayfd", "3",         "-screen", "0",
                                      pantalla, "-noreset",   "-nolisten", "tcp"};
+    if (numero) args.insert(args.begin() + 1, ":" + std::to_string(*numero));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -56,25 +69,26 @@ PantallaVirtual::PantallaVirtual(const std::string& pantalla) {
     close(tubo[1]);
     if (fallo != 0) {
         close(tubo[0]);
-        return;
+        return false;
     }
     pid_ = pid;
-    std::string numero;
+    std::string elegido;
     pollfd fd = {tubo[0], POLLIN, 0};
     while (poll(&fd, 1, 10000) > 0) {
         char c;
         if (read(tubo[0], &c, 1) != 1 || c == '\n') break;
-        numero += c;
+        elegido += c;
     }
     close(tubo[0]);
-    if (numero.empty()) {
+    if (elegido.empty()) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        return;
+        return false;
     }
-    display_ = ":" + numero;
+    display_ = ":" + elegido;
     setenv("DISPLAY", display_.c_str(), 1);
+    return true;
 }
 
 PantallaVirtual::~PantallaVirtual() {

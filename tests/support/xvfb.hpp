@@ -19,8 +19,10 @@ struct Captura {
 
 class PantallaVirtual {
   public:
-    // `pantalla`: Xvfb's screen geometry, e.g. "3840x1080x24".
-    explicit PantallaVirtual(const std::string& pantalla = "3840x1080x24");
+    // `pantalla`: Xvfb's screen geometry, e.g. "3840x1080x24". `lejos`: a display number far
+    // above the ones servers pick for themselves (the lowest free), so that once this server ends
+    // no other test's server takes its number while a test still expects it to be gone.
+    explicit PantallaVirtual(const std::string& pantalla = "3840x1080x24", bool lejos = false);
     ~PantallaVirtual();
     PantallaVirtual(const PantallaVirtual&) = delete;
     PantallaVirtual& operator=(const PantallaVirtual&) = delete;
@@ -37,6 +39,9 @@ class PantallaVirtual {
     std::optional<Captura> capturar(const std::optional<std::filesystem::path>& png = {});
 
   private:
+    // Starts Xvfb, on display `numero` when given; false when it did not come up.
+    bool arrancar(const std::string& pantalla, std::optional<int> numero);
+
     int pid_ = -1;
     std::string display_;
     std::optional<std::string> display_anterior_;

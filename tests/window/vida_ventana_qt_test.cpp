@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -326,11 +327,14 @@ TEST_F(VidaVentana, SpotifySeEsperaSinBloquearSeCancelaYMuestraLaDireccion) {
     App w(s);
     textos = {std::string("mi-client-id")};
     accion(w, t("servicio_spotify"))->trigger();
-    auto* espera = w.findChild<QDialog*>("espera_spotify");
+    QPointer<QDialog> espera = w.findChild<QDialog*>("espera_spotify");
     ASSERT_NE(espera, nullptr);
-    auto* direccion = espera->findChild<QLineEdit*>("direccion");
+    QPointer<QLineEdit> direccion = espera->findChild<QLineEdit*>("direccion");
     ASSERT_NE(direccion, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return direccion->isVisible(); }, 5000));
+    // The dialog goes away if the sign-in fails (its loopback port taken): a failure, not a crash.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !direccion || direccion->isVisible(); }, 5000));
+    ASSERT_FALSE(direccion.isNull())
+        << "the waiting dialog closed: " << w.texto_estado().toStdString();
     EXPECT_NE(direccion->text().indexOf("client_id=mi-client-id"), -1)
         << direccion->text().toStdString();
     QTest::mouseClick(espera->findChild<QPushButton*>("copiar"), Qt::LeftButton);

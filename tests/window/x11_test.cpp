@@ -343,8 +343,9 @@ TEST_F(CuentasX11, SpotifyContraElServidorDeAutorizacionFalso) {
     prueba::escribir(bin / "xdg-open", R"(#!/bin/sh
 echo "$1" >> ")" + (tmp.ruta() / "navegador.txt").string() +
                                            R"("
+estado=$(echo "$1" | sed -n 's/.*[?&]state=\([^&]*\).*/\1/p')
 curl -s --retry 100 --retry-connrefused --retry-delay 0 --max-time 60 \
-  "http://127.0.0.1:8888/callback?code=AQDcodigo" >/dev/null &
+  "http://127.0.0.1:8888/callback?code=AQDcodigo&state=$estado" >/dev/null &
 exit 0
 )");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
