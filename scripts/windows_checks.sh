@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 inicio=$SECONDS
 # A compiler cache where the machine has one: rebuilds of unchanged files (CI on the machine that
-# built before) come from it. Paths are taken relative to the work tree, so other clones share it.
+# built before, in the same folder: .ci/run builds in a fixed one) come from it.
 if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD"
 fi
