@@ -72,11 +72,6 @@ trap terminar EXIT
 paso "pruebas bajo Wine"
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
 
-# The engine-life check programs of tests/desktop/windows (stand-ins where Wine lacks a tool)
-# are built from a hand-kept list of sources that the real Windows build has outgrown: they wait
-# to be moved onto the real build. Until then the end-to-end run below covers --instalar,
-# --desinstalar and FondaliaMotor.exe for real.
-
 paso "de punta a punta bajo Wine"
 scripts/windows_e2e.sh build-windows build/bin
 scripts/windows_iguales.sh build-windows build/bin

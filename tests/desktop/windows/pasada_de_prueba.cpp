@@ -1,13 +1,14 @@
-// The pass of the resident-engine executable built for the Wine checks. Debian has no mingw-w64
-// builds of curl, ICU, FreeType, HarfBuzz, libjpeg or libpng, so the real pass cannot be linked
-// here; everything around it (the executable's entry, the lock, the loop, the log) is the real
-// code. Each pass counts up the semaphore "FondaliaPruebaPasadas"; the second one raises, so that
-// the log shows a failing pass and the loop going on.
+// The pass of the resident-engine executable built for the engine-life checks under Wine: a pass
+// that counts, so that the checks see each pass of the loop without a web service. Everything
+// around it (the executable's entry, the lock, the loop, the log) is the real code. Each pass
+// counts up the semaphore "FondaliaPruebaPasadas"; the second one raises, so that the log shows a
+// failing pass and the loop going on.
 #include <windows.h>
 
 #include <stdexcept>
 
 #include "engine/configuracion.hpp"
+#include "engine/instalacion_interno.hpp"
 #include "engine/now_playing.hpp"
 
 namespace now_playing {
@@ -15,6 +16,8 @@ namespace now_playing {
 Config cargar_config() {
     return Config::object();
 }
+
+void avisar_si_esta_dos_veces() {}
 
 void una_vez(const Config&, bool) {
     static int pasadas = 0;
