@@ -10,7 +10,8 @@
 #      lists those that cannot run there, with why);
 #   5. the program end to end under Wine on the sample world (scripts/windows_e2e.sh), and the
 #      window on a virtual display (scripts/windows_ventana.sh);
-#   6. the installer, the zip and the Store layout (scripts/windows_paquetes.sh).
+#   6. the installer, the zip and the Store layout (scripts/windows_paquetes.sh), and the
+#      installer's silent round trip as a user would (scripts/windows_instalador.sh).
 # Needs the Linux build's sample world (build/bin/fondalia-mundo-falso: scripts/test.sh builds it).
 # Fails when a step fails.
 set -euo pipefail
@@ -79,7 +80,6 @@ scripts/windows_iguales.sh build-windows build/bin
 
 paso "instalador"
 scripts/windows_paquetes.sh build-windows
-# The installer's silent round trip (scripts/windows_instalador.sh) does not pass under Wine yet:
-# the silent install ends with 0 and installs nothing there. Not run until that is understood.
+scripts/windows_instalador.sh build-windows build/bin
 
 echo "windows_checks: bien ($((SECONDS - inicio)) s)"

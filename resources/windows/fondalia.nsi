@@ -4,7 +4,9 @@
 ; back) and then removes the files. Built by scripts/windows_paquetes.sh:
 ;
 ;   makensis -DVERSION=<x.y> -DCARPETA=<the Fondalia folder> -DSALIDA=<setup.exe> fondalia.nsi
-Unicode true
+; 64-bit like the program it installs (which runs on nothing else): the 32-bit stub would also
+; need a 32-bit layer that 64-bit-only systems may lack.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
