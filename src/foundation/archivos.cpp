@@ -1,5 +1,6 @@
 #include "foundation/archivos.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -48,8 +49,9 @@ fs::path temporal_para(const fs::path& destino) {
     std::string nombre = texto_de(destino.filename());
     const std::size_t de_sufijo = std::char_traits<char>::length(sufijo);
     const nombres::Medida m = nombres::medida_del_sistema();
-    if (nombres::largo(nombre, m) + de_sufijo > nombres::LIMITE)
-        nombre = nombres::cortar(nombre, nombres::LIMITE - de_sufijo, m);
+    const std::size_t limite = std::max(nombres::limite_del_sistema(), de_sufijo + 1);
+    if (nombres::largo(nombre, m) + de_sufijo > limite)
+        nombre = nombres::cortar(nombre, limite - de_sufijo, m);
     nombre += sufijo;
     return destino.parent_path() / fs::path(std::u8string(nombre.begin(), nombre.end()));
 }

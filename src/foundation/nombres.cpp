@@ -173,4 +173,9 @@ std::string acotar(std::string_view cuerpo, std::string_view cola, std::size_t m
     return nombre;
 }
 
+std::size_t limite_en_carpeta(std::size_t carpeta, std::size_t maximo_ruta) {
+    if (carpeta + 1 + PISO >= maximo_ruta) return PISO;
+    return std::min(LIMITE, maximo_ruta - carpeta - 1);
+}
+
 }  // namespace nombres

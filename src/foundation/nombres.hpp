@@ -27,6 +27,22 @@ inline constexpr std::size_t LIMITE = 255;
 // How the system the program runs on counts: bytes on Linux, UTF-16 units on Windows.
 Medida medida_del_sistema();
 
+// Windows' MAX_PATH without its terminating NUL. The wallpaper calls take no longer path, and
+// neither do the programs a user opens the files with unless long paths are turned on.
+inline constexpr std::size_t MAX_RUTA_WINDOWS = 259;
+// Fewest units a name is given however deep its folder: room for a stamp, an extension and a hash.
+inline constexpr std::size_t PISO = 64;
+
+// Most units a name may hold in a folder whose path measures `carpeta` units, so that the whole
+// path (with the separator) stays within `maximo_ruta`: LIMITE when that leaves more, never less
+// than PISO.
+std::size_t limite_en_carpeta(std::size_t carpeta, std::size_t maximo_ruta);
+
+// Most units a name built by the program may hold on this system: LIMITE on Linux; on Windows
+// also what keeps the whole path within MAX_RUTA_WINDOWS in the deepest of the program's folders
+// (wallpapers, curated files, caches, data).
+std::size_t limite_del_sistema();
+
 // Size of a UTF-8 text in units of `m`.
 std::size_t largo(std::string_view texto, Medida m);
 
@@ -50,13 +66,13 @@ bool es_dispositivo(std::string_view nombre);
 // Short hash of a text: the first 10 hexadecimal digits of its SHA-256.
 std::string huella(std::string_view texto);
 
-// The file name `cuerpo` + `cola` for the system's limit. `cola` (a stamp, the extension) is
+// The file name `cuerpo` + `cola` within `limite` units. `cola` (a stamp, the extension) is
 // kept whole; `cuerpo` is kept whole when the name fits and when it has at most `maximo_cuerpo`
 // code points, else cut at a grapheme boundary (trailing blanks dropped) and followed by "~" and
 // the `huella` of the whole `cuerpo`, so that two bodies cut alike still give two names. A
 // device name gets "_" after its stem.
 std::string acotar(std::string_view cuerpo, std::string_view cola,
                    std::size_t maximo_cuerpo = LIMITE, Medida m = medida_del_sistema(),
-                   std::size_t limite = LIMITE);
+                   std::size_t limite = limite_del_sistema());
 
 }  // namespace nombres

@@ -2,6 +2,7 @@
 // hash where a cut could make two names equal; invisible characters and device names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,10 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include "foundation/archivos.hpp"
 #include "foundation/nombres.hpp"
+#include "foundation/rutas.hpp"
+#include "support/temporal.hpp"
 
 using nombres::Medida;
 
@@ -135,4 +139,40 @@ TEST(Nombres, NombresDeDispositivoLlevanSufijo) {
     EXPECT_EQ(nombres::acotar("LPT3", ".jpg"), "LPT3_.jpg");
     EXPECT_EQ(nombres::acotar("nul. - x", ".jpg"), "nul_. - x.jpg");
     EXPECT_FALSE(nombres::es_dispositivo(nombres::acotar("con", ".jpg")));
+}
+
+// On Windows a whole path must stay within MAX_PATH (the wallpaper calls take no longer one): a
+// deep folder leaves its names fewer units, down to a floor that still holds a stamp and a hash.
+TEST(Nombres, ElLimiteDeUnNombreDejaLaRutaDentroDelMaximo) {
+    struct Caso {
+        std::size_t carpeta, limite;
+    };
+    for (const Caso c : {Caso{0, 255}, Caso{3, 255}, Caso{40, 218}, Caso{193, 65}, Caso{194, 64},
+                         Caso{195, 64}, Caso{400, 64}})
+        EXPECT_EQ(nombres::limite_en_carpeta(c.carpeta, nombres::MAX_RUTA_WINDOWS), c.limite)
+            << c.carpeta;
+}
+
+// A long Japanese title in a deep picture folder: its wallpaper's name, and the temporary name it
+// is written under first, fit the system (on Windows, as whole paths within MAX_PATH).
+TEST(Nombres, UnTituloLargoEnUnaCarpetaHondaCabeEnElSistema) {
+    namespace fs = std::filesystem;
+    prueba::CarpetaTemporal tmp;
+    const rutas::Ubicaciones antes = rutas::actuales();
+    const fs::path hondo = tmp.ruta() / std::string(100, 'c');
+    rutas::fijar(rutas::en_carpeta(hondo / "datos", hondo / "fotos"));
+    const Medida m = nombres::medida_del_sistema();
+    const std::string nombre =
+        nombres::acotar(repetir("東京事変", 60), " [segoe es 0.214-0.075-0.977-0.838].jpg");
+    const fs::path ruta = rutas::AHORA() / fs::path(std::u8string(nombre.begin(), nombre.end()));
+    const fs::path temporal = archivos::temporal_para(ruta);
+    for (const fs::path& p : {ruta, temporal}) {
+        const std::u8string u = p.filename().u8string();
+        EXPECT_LE(nombres::largo(std::string(u.begin(), u.end()), m), nombres::LIMITE);
+        if (m == Medida::utf16) {
+            EXPECT_LE(p.native().size(), nombres::MAX_RUTA_WINDOWS);
+        }
+    }
+    EXPECT_NE(nombre.find("[segoe es 0.214-0.075-0.977-0.838].jpg"), std::string::npos);
+    rutas::fijar(antes);
 }

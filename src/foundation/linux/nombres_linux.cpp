@@ -7,4 +7,9 @@ Medida medida_del_sistema() {
     return Medida::bytes;
 }
 
+// A Linux path may be 4096 bytes long: only the name's own limit binds.
+std::size_t limite_del_sistema() {
+    return LIMITE;
+}
+
 }  // namespace nombres
