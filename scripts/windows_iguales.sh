@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rendering agrees across systems: the same inputs (the sample world, one track playing, one
 # summary item at a time) through the Linux build and through the Windows build under Wine give
-# wallpapers within 50 dB PSNR of each other. The font files the Linux build uses are in the Wine
+# wallpapers within 50 dB PSNR of each other (summary wallpapers apart from their random grain). The font files the Linux build uses are in the Wine
 # prefix's fonts folder under the Windows file names (scripts/wine_fuentes.sh), so that both
 # builds draw with the same faces.
 #
@@ -40,17 +40,20 @@ reiniciar_rotacion() {
   done
 }
 ultimo() { find "$1" -name '*.jpg' -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-; }
-comparar() {  # what, Linux file, Windows file [nota: report only]
+comparar() {  # what, Linux file, Windows file [grano]
   [ -f "$2" ] && [ -f "$3" ] || falla "$1: falta un fondo (Linux: '$2', Windows: '$3')"
-  local psnr
+  local psnr escala=100%
+  # Summary wallpapers get a film grain drawn anew on every pass (on either system): those are
+  # compared as means of 16x16 blocks, where the grain averages out and what is drawn does not.
+  [ "${4:-}" = grano ] && escala=6.25%
   # Copies with plain names: ImageMagick reads "[...]" in a file name as a frame selection.
   cp "$2" "$TMP/linux.jpg"
   cp "$3" "$TMP/windows.jpg"
-  psnr=$(compare -metric PSNR "$TMP/linux.jpg" "$TMP/windows.jpg" /dev/null 2>&1 || true)
+  convert "$TMP/linux.jpg" -filter box -resize "$escala" "$TMP/linux.png"
+  convert "$TMP/windows.jpg" -filter box -resize "$escala" "$TMP/windows.png"
+  psnr=$(compare -metric PSNR "$TMP/linux.png" "$TMP/windows.png" /dev/null 2>&1 || true)
   if [ "$psnr" = "inf" ] || awk -v p="$psnr" 'BEGIN { exit !(p + 0 >= 50) }'; then
-    bien "$1: PSNR $psnr dB"
-  elif [ "${4:-}" = nota ]; then
-    echo "windows_iguales: nota: $1: PSNR $psnr dB, menos de 50 (por estudiar)"
+    bien "$1: PSNR $psnr dB${4:+ (sin el grano)}"
   else
     falla "$1: PSNR $psnr dB, menos de 50"
   fi
@@ -66,7 +69,6 @@ for item in "discos|overall|8" "horarios|overall|1"; do
   reiniciar_rotacion
   pasada_linux
   pasada_windows
-  # Summary wallpapers do not agree yet (a collage came out at 34 dB): reported, not failed.
   comparar "$item" "$(ultimo "$LINUX/home/Pictures/Fondalia/resumen")" \
-    "$(ultimo "$FOTOS/Fondalia/resumen")" nota
+    "$(ultimo "$FOTOS/Fondalia/resumen")" grano
 done
