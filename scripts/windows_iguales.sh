@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Rendering agrees across systems: the same inputs (the sample world, one track playing, one
 # summary item at a time) through the Linux build and through the Windows build under Wine give
-# wallpapers within 50 dB PSNR of each other (summary wallpapers apart from their random grain). The font files the Linux build uses are in the Wine
-# prefix's fonts folder under the Windows file names (scripts/wine_fuentes.sh), so that both
-# builds draw with the same faces.
+# wallpapers within 50 dB PSNR of each other (summary wallpapers apart from their random grain).
+# The font files the Linux build uses are in the Wine prefix's fonts folder under the Windows file
+# names (scripts/wine_fuentes.sh), so that both builds draw with the same faces.
 #
 #   scripts/windows_iguales.sh [windows build folder] [linux bin folder]
 set -euo pipefail
