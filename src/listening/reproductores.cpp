@@ -32,7 +32,8 @@ void anotar(Compas& compas, const std::optional<datos::Sonando>& ahora, double t
 
 std::optional<double> vence(const Compas& compas) {
     if (!compas.pendiente) return std::nullopt;
-    double cuando = std::min(compas.ultimo_cambio + ASENTAR_S, compas.primer_cambio + ESPERA_MAXIMA_S);
+    double cuando =
+        std::min(compas.ultimo_cambio + ASENTAR_S, compas.primer_cambio + ESPERA_MAXIMA_S);
     if (compas.hubo_paso) cuando = std::max(cuando, compas.ultimo_paso + ENTRE_PASADAS_S);
     return cuando;
 }
@@ -89,8 +90,8 @@ std::optional<std::string> campo(const Metadatos& m, const std::string& clave, b
         if (junto.size() > LARGO_RECHAZO) break;
     }
     if (junto.size() > LARGO_MAXIMO) {
-        avisos.push_back(clave + " trae " + std::to_string(junto.size()) +
-                         " bytes, lo corto a " + std::to_string(LARGO_MAXIMO));
+        avisos.push_back(clave + " trae " + std::to_string(junto.size()) + " bytes, lo corto a " +
+                         std::to_string(LARGO_MAXIMO));
         junto = cortar(junto, LARGO_MAXIMO);
     }
     return junto;

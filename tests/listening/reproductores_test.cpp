@@ -43,7 +43,8 @@ TEST(LoQueSuena, ThePlayingSessionWinsAndAmongSeveralTheLatestChange) {
          {{"a", Estado::sonando, A, 1}, {"b", Estado::sonando, std::nullopt, 9}},
          A},
     };
-    for (const auto& c : casos) EXPECT_EQ(reproductores::lo_que_suena(c.sesiones), c.espera) << c.que;
+    for (const auto& c : casos)
+        EXPECT_EQ(reproductores::lo_que_suena(c.sesiones), c.espera) << c.que;
 }
 
 // Feeds changes at given times and collects the steps taken, checking at each given time as the
@@ -65,13 +66,15 @@ std::vector<Paso> pasos(const std::vector<Evento>& eventos, double hasta) {
     // A fine clock: every millisecond, changes first, then the decision.
     for (int ms = 0; ms <= static_cast<int>(hasta * 1000); ++ms) {
         const double t = ms / 1000.0;
-        while (i < eventos.size() && eventos[i].t <= t + 1e-9) reproductores::anotar(compas, eventos[i++].suena, t);
+        while (i < eventos.size() && eventos[i].t <= t + 1e-9)
+            reproductores::anotar(compas, eventos[i++].suena, t);
         if (const auto toca = reproductores::tomar(compas, t)) r.push_back({t, *toca});
     }
     return r;
 }
 
-void espera_pasos(const std::vector<Paso>& reales, const std::vector<Paso>& esperados, const char* que) {
+void espera_pasos(const std::vector<Paso>& reales, const std::vector<Paso>& esperados,
+                  const char* que) {
     ASSERT_EQ(reales.size(), esperados.size()) << que;
     for (std::size_t i = 0; i < reales.size(); ++i) {
         EXPECT_NEAR(reales[i].t, esperados[i].t, 0.0015) << que << " step " << i;
@@ -102,7 +105,10 @@ TEST(Compas, ChangesSettleAreRateLimitedAndPauseLeadsToNothingPlays) {
          {{0, A}, {1, B}, {1.1, A}},
          3,
          {{S, A}}},
-        {"pause is a step for nothing plays", {{0, A}, {1, std::nullopt}}, 3, {{S, A}, {1 + S, std::nullopt}}},
+        {"pause is a step for nothing plays",
+         {{0, A}, {1, std::nullopt}},
+         3,
+         {{S, A}, {1 + S, std::nullopt}}},
         {"a change soon after a step waits for the rate limit",
          {{0, A}, {S + 0.1, B}},
          3,
@@ -164,36 +170,47 @@ TEST(Metadatos, MissingFieldsSeveralArtistsWrongTypesAndGiantStrings) {
     };
     const std::vector<Caso> casos = {
         {"complete",
-         {{"xesam:artist", textos({"Kino"})}, {"xesam:album", texto("Gruppa krovi")},
+         {{"xesam:artist", textos({"Kino"})},
+          {"xesam:album", texto("Gruppa krovi")},
           {"xesam:title", texto("Zvezda")}},
-         A, 0},
+         A,
+         0},
         {"no album is an empty album",
          {{"xesam:artist", textos({"Kino"})}, {"xesam:title", texto("Zvezda")}},
-         Sonando{"Kino", "", "Zvezda"}, 0},
+         Sonando{"Kino", "", "Zvezda"},
+         0},
         {"several artists joined, blanks trimmed, empty ones dropped",
          {{"xesam:artist", textos({" Kino ", "", "Aquarium"})}, {"xesam:title", texto("Zvezda")}},
-         Sonando{"Kino, Aquarium", "", "Zvezda"}, 0},
+         Sonando{"Kino, Aquarium", "", "Zvezda"},
+         0},
         {"an artist as one text is accepted",
          {{"xesam:artist", texto("Kino")}, {"xesam:title", texto("Zvezda")}},
-         Sonando{"Kino", "", "Zvezda"}, 0},
+         Sonando{"Kino", "", "Zvezda"},
+         0},
         {"no title: no track", {{"xesam:artist", textos({"Kino"})}}, std::nullopt, 0},
         {"no artist: no track", {{"xesam:title", texto("Zvezda")}}, std::nullopt, 0},
         {"an empty artist list: no track",
          {{"xesam:artist", textos({})}, {"xesam:title", texto("Zvezda")}},
-         std::nullopt, 0},
+         std::nullopt,
+         0},
         {"a title of the wrong type is missing, and said",
          {{"xesam:artist", textos({"Kino"})}, {"xesam:title", otro("i")}},
-         std::nullopt, 1},
+         std::nullopt,
+         1},
         {"an album of the wrong type is dropped, the track kept",
-         {{"xesam:artist", textos({"Kino"})}, {"xesam:album", textos({"x"})},
+         {{"xesam:artist", textos({"Kino"})},
+          {"xesam:album", textos({"x"})},
           {"xesam:title", texto("Zvezda")}},
-         Sonando{"Kino", "", "Zvezda"}, 1},
+         Sonando{"Kino", "", "Zvezda"},
+         1},
         {"a long title is cut, and said",
          {{"xesam:artist", textos({"Kino"})}, {"xesam:title", texto(largo)}},
-         Sonando{"Kino", "", largo.substr(0, reproductores::LARGO_MAXIMO)}, 1},
+         Sonando{"Kino", "", largo.substr(0, reproductores::LARGO_MAXIMO)},
+         1},
         {"a giant artist is refused whole",
          {{"xesam:artist", textos({"Kino", enorme})}, {"xesam:title", texto("Zvezda")}},
-         std::nullopt, 1},
+         std::nullopt,
+         1},
     };
     for (const auto& c : casos) {
         std::vector<std::string> avisos;
@@ -202,8 +219,8 @@ TEST(Metadatos, MissingFieldsSeveralArtistsWrongTypesAndGiantStrings) {
         for (const auto& a : avisos) EXPECT_LT(a.size(), 200u) << c.que;
     }
     std::vector<std::string> avisos;
-    const auto cortado =
-        reproductores::leer_metadatos({{"xesam:artist", textos({"K"})}, {"xesam:title", texto("x" + acentos)}}, avisos);
+    const auto cortado = reproductores::leer_metadatos(
+        {{"xesam:artist", textos({"K"})}, {"xesam:title", texto("x" + acentos)}}, avisos);
     ASSERT_TRUE(cortado);
     EXPECT_LE(cortado->tema.size(), reproductores::LARGO_MAXIMO);
     EXPECT_EQ(cortado->tema.size() % 2, 1u) << "the cut fell inside a two-byte character";

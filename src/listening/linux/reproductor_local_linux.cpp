@@ -129,7 +129,8 @@ Valor valor_de(const Dbus* d, DBusMessageIter* it) {
     if (tipo == DBUS_TYPE_STRING) {
         v.tipo = Valor::Tipo::texto;
         v.textos = {texto(d, it)};
-    } else if (tipo == DBUS_TYPE_ARRAY && d->message_iter_get_element_type(it) == DBUS_TYPE_STRING) {
+    } else if (tipo == DBUS_TYPE_ARRAY &&
+               d->message_iter_get_element_type(it) == DBUS_TYPE_STRING) {
         v.tipo = Valor::Tipo::textos;
         v.textos = textos(d, it);
     } else {
@@ -223,8 +224,8 @@ class Jugadores {
         }
         for (const auto& n : nombres) {
             std::string fallo;
-            Mensaje dueno(con_.d,
-                          llamar(con_, BUS, "/org/freedesktop/DBus", BUS, "GetNameOwner", {n}, fallo));
+            Mensaje dueno(con_.d, llamar(con_, BUS, "/org/freedesktop/DBus", BUS, "GetNameOwner",
+                                         {n}, fallo));
             DBusMessageIter d_it;
             if (dueno.m == nullptr || !con_.d->message_iter_init(dueno.m, &d_it) ||
                 con_.d->message_iter_get_arg_type(&d_it) != DBUS_TYPE_STRING)
@@ -268,7 +269,8 @@ class Jugadores {
   private:
     void releer(Jugador& j) {
         std::string motivo;
-        Mensaje r(con_.d, llamar(con_, j.dueno, RUTA, PROPIEDADES, "GetAll", {REPRODUCTOR}, motivo));
+        Mensaje r(con_.d,
+                  llamar(con_, j.dueno, RUTA, PROPIEDADES, "GetAll", {REPRODUCTOR}, motivo));
         DBusMessageIter it;
         if (r.m == nullptr || !con_.d->message_iter_init(r.m, &it)) {
             avisar_("escucha: " + j.sesion.nombre + " no contesto (" + motivo + "), no lo cuento");
