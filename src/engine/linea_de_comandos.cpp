@@ -18,7 +18,8 @@ namespace now_playing {
 namespace {
 
 constexpr const char* USO =
-    "uso: fondalia [-h] [--una-vez | --probar | --instalar | --desinstalar | --servicio]\n";
+    "uso: fondalia [-h] [--una-vez | --probar | --instalar | --desinstalar | --servicio |\n"
+    "                     --escuchar]\n";
 
 constexpr const char* AYUDA =
     "\n"
@@ -30,7 +31,8 @@ constexpr const char* AYUDA =
     "  --probar       una pasada de prueba: dice que haria, sin cambiar nada\n"
     "  --instalar     instala el motor y hace una primera pasada\n"
     "  --desinstalar  quita el motor y devuelve el fondo a la presentacion de Windows\n"
-    "  --servicio     el motor como proceso residente (version de la Store)\n";
+    "  --servicio     el motor como proceso residente (version de la Store)\n"
+    "  --escuchar     sigue al reproductor del equipo: el fondo cambia con el tema\n";
 
 // What the command line asks for; nothing with a usage error already reported.
 struct Pedido {
@@ -78,6 +80,7 @@ void avisar_clave(const Config& cfg) {
 }
 
 int ejecutar(const std::string& orden) {
+    if (orden == "--escuchar") return escuchar();
     const Config cfg = cargar_config();
     if (const auto estado = orden_de_vida(orden, cfg)) return *estado;
     if (orden == "--probar") avisar_clave(cfg);

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "listening/reproductor_local.hpp"
-#include "reproductor_falso.hpp"
+#include "support/reproductor_falso.hpp"
 
 namespace {
 
@@ -131,7 +131,8 @@ TEST_F(Escucha, BadMetadataAndAHangingPlayerAreLoggedAndSkipped) {
     escuchar();
     EXPECT_EQ(paso(), A);
     EXPECT_TRUE(en_el_log("escucha: org.mpris.MediaPlayer2.colgado no contesto"));
-    EXPECT_TRUE(en_el_log("escucha: org.mpris.MediaPlayer2.malo: xesam:title no es un texto (tipo i)"));
+    EXPECT_TRUE(
+        en_el_log("escucha: org.mpris.MediaPlayer2.malo: xesam:title no es un texto (tipo i)"));
 
     // The listener goes on: a bad player turning good and playing later wins.
     malo.poner(C);
@@ -151,8 +152,8 @@ TEST_F(Escucha, TheBusDroppingEndsListeningWithItsReasonAndNoBusIsSaid) {
         ASSERT_TRUE(fin_);
         EXPECT_EQ(*fin_, "el bus se cerro");
     }
-    const auto sin_bus = reproductor_local::escuchar([](const auto&) { return true; },
-                                                     [](const std::string&) {});
+    const auto sin_bus =
+        reproductor_local::escuchar([](const auto&) { return true; }, [](const std::string&) {});
     ASSERT_TRUE(sin_bus);
     EXPECT_NE(sin_bus->find("no hay bus de sesion"), std::string::npos) << *sin_bus;
     EXPECT_THROW(reproductor_local::sonando([](const std::string&) {}), std::runtime_error);

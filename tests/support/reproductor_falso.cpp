@@ -1,4 +1,4 @@
-#include "reproductor_falso.hpp"
+#include "support/reproductor_falso.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,12 +39,9 @@ void entrada(DBusMessageIter* dic, const std::string& clave, const char* firma, 
 }
 
 std::filesystem::path carpeta_del_bus() {
-    static const std::filesystem::path c = [] {
-        auto p = std::filesystem::temp_directory_path() /
-                 ("fondalia-bus-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    const auto c =
+        std::filesystem::temp_directory_path() / ("fondalia-bus-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(c);
     return c;
 }
 
@@ -81,6 +78,8 @@ void parar_bus() {
         ::kill(pid_del_bus(), SIGTERM);
         ::waitpid(pid_del_bus(), nullptr, 0);
         pid_del_bus() = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(carpeta_del_bus(), ec);
     }
 }
 
