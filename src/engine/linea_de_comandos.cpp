@@ -74,7 +74,8 @@ std::string traza(const std::exception& e) {
 // A dry run is how a user checks a new set-up: a Last.fm key that Last.fm will refuse is said
 // before anything else, instead of surfacing later as a service error.
 void avisar_clave(const Config& cfg) {
-    if (json_archivo::texto_de(cfg, "servicio") == "spotify") return;
+    const std::string servicio = json_archivo::texto_de(cfg, "servicio");
+    if (servicio == "spotify" || servicio == "sistema") return;
     const std::string aviso = claves::aviso_clave_lastfm(json_archivo::texto_de(cfg, "api_key"));
     if (!aviso.empty()) registro::registrar(aviso);
 }

@@ -76,7 +76,8 @@ TEST_F(EscuchaDelMotor, ATrackChangeIsAPassWithThePlayersTrackAndNothingPlayingT
             const archivos::Exclusivo turno(now_playing::PASADA());
             uno.poner({"Stereolab", "Dots and Loops", "Miss Modular"});
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            for (const auto& linea : log()) EXPECT_THAT(linea, ::testing::Not(HasSubstr("Stereolab")));
+            for (const auto& linea : log())
+                EXPECT_THAT(linea, ::testing::Not(HasSubstr("Stereolab")));
         }
         ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Stereolab - Miss Modular"));
     }
@@ -86,7 +87,8 @@ TEST_F(EscuchaDelMotor, ATrackChangeIsAPassWithThePlayersTrackAndNothingPlayingT
     hijo_ = -1;
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
     EXPECT_THAT(log(), Contains("escucha: atenta a los reproductores del equipo"));
-    EXPECT_THAT(log(), Contains("escucha: termina (el bus se cerro), las pasadas de siempre siguen"));
+    EXPECT_THAT(log(),
+                Contains("escucha: termina (el bus se cerro), las pasadas de siempre siguen"));
 }
 
 TEST_F(EscuchaDelMotor, WithoutTheInterruptionATrackChangeChangesNothing) {
@@ -98,6 +100,18 @@ TEST_F(EscuchaDelMotor, WithoutTheInterruptionATrackChangeChangesNothing) {
     waitpid(hijo_, nullptr, 0);
     hijo_ = -1;
     for (const auto& linea : log()) EXPECT_THAT(linea, ::testing::Not(HasSubstr("prueba:")));
+}
+
+TEST_F(EscuchaDelMotor, WithThisComputersPlayerAsTheSourceThePassAsksThePlayer) {
+    const Config cfg = {{"servicio", "sistema"}, {"usuario", ""}};
+    EXPECT_EQ(now_playing::sonando(cfg), std::nullopt);
+    prueba::ReproductorFalso uno("uno", {" Kino ", "Gruppa krovi", "Zvezda"});
+    EXPECT_EQ(now_playing::sonando(cfg), (now_playing::Actual{"Kino", "Gruppa krovi", "Zvezda"}));
+    uno.pausar();
+    EXPECT_EQ(now_playing::sonando(cfg), std::nullopt);
+    prueba::parar_bus();
+    EXPECT_THROW(now_playing::sonando(cfg), std::runtime_error)
+        << "no bus: as a service that fails";
 }
 
 TEST_F(EscuchaDelMotor, WithoutABusListeningEndsAtOnceWithItsReason) {

@@ -1,5 +1,6 @@
 #include "support/reproductor_falso.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,9 @@ void arrancar_bus() {
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("no pude arrancar dbus-daemon");
     if (pid == 0) {
+        // Its complaints about the test machine's limits are not the test's output.
+        const int nulo = ::open("/dev/null", O_WRONLY);
+        if (nulo >= 0) ::dup2(nulo, 2);
         ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", opcion.c_str(),
                  static_cast<char*>(nullptr));
         ::_exit(127);
