@@ -8,6 +8,8 @@ PAQUETES=(
   # libraries
   libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libcpp-httplib-dev libssl-dev libsecret-1-dev
+  # the local players' bus (MPRIS); the library itself is opened at run time
+  libdbus-1-dev
   qt6-base-dev libgl-dev
   # Qt's own buttons and dialogs (Yes/No, Cancel) in the interface language
   qt6-translations-l10n

@@ -105,8 +105,9 @@ std::optional<Actual> leer_sonando(const json& respuesta) {
 }
 
 std::optional<Actual> sonando(const Config& cfg) {
-    if (texto_cfg(cfg, "servicio") == "spotify") {
-        const auto t = datos::sonando(cfg);
+    if (datos::es_spotify(cfg) || datos::es_sistema(cfg)) {
+        const auto t =
+            datos::sonando(cfg, [](const std::string& linea) { registro::registrar(linea); });
         if (!t) return std::nullopt;
         return Actual{texto::sin_blancos_extremos(t->artista),
                       texto::sin_blancos_extremos(t->album), texto::sin_blancos_extremos(t->tema)};

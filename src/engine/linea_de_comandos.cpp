@@ -18,7 +18,8 @@ namespace now_playing {
 namespace {
 
 constexpr const char* USO =
-    "uso: fondalia [-h] [--una-vez | --probar | --instalar | --desinstalar | --servicio]\n";
+    "uso: fondalia [-h] [--una-vez | --probar | --instalar | --desinstalar | --servicio |\n"
+    "                     --escuchar]\n";
 
 constexpr const char* AYUDA =
     "\n"
@@ -30,7 +31,8 @@ constexpr const char* AYUDA =
     "  --probar       una pasada de prueba: dice que haria, sin cambiar nada\n"
     "  --instalar     instala el motor y hace una primera pasada\n"
     "  --desinstalar  quita el motor y devuelve el fondo a la presentacion de Windows\n"
-    "  --servicio     el motor como proceso residente (version de la Store)\n";
+    "  --servicio     el motor como proceso residente (version de la Store)\n"
+    "  --escuchar     sigue al reproductor del equipo: el fondo cambia con el tema\n";
 
 // What the command line asks for; nothing with a usage error already reported.
 struct Pedido {
@@ -72,12 +74,14 @@ std::string traza(const std::exception& e) {
 // A dry run is how a user checks a new set-up: a Last.fm key that Last.fm will refuse is said
 // before anything else, instead of surfacing later as a service error.
 void avisar_clave(const Config& cfg) {
-    if (json_archivo::texto_de(cfg, "servicio") == "spotify") return;
+    const std::string servicio = json_archivo::texto_de(cfg, "servicio");
+    if (servicio == "spotify" || servicio == "sistema") return;
     const std::string aviso = claves::aviso_clave_lastfm(json_archivo::texto_de(cfg, "api_key"));
     if (!aviso.empty()) registro::registrar(aviso);
 }
 
 int ejecutar(const std::string& orden) {
+    if (orden == "--escuchar") return escuchar();
     const Config cfg = cargar_config();
     if (const auto estado = orden_de_vida(orden, cfg)) return *estado;
     if (orden == "--probar") avisar_clave(cfg);

@@ -32,8 +32,8 @@ inline std::filesystem::path PASADA() {
 }
 
 // The switches that send a command line to the engine instead of the window.
-inline constexpr const char* SWITCHES[] = {"--una-vez", "--probar", "--instalar", "--desinstalar",
-                                           "--servicio"};
+inline constexpr const char* SWITCHES[] = {"--una-vez",     "--probar",   "--instalar",
+                                           "--desinstalar", "--servicio", "--escuchar"};
 
 // Whether `argumentos` (without the program name) holds any engine switch.
 bool es_del_motor(const std::vector<std::string>& argumentos);
@@ -43,6 +43,19 @@ bool es_del_motor(const std::vector<std::string>& argumentos);
 // rotate. `seco`: the dry run, which reports and changes nothing. Waits for a pass in flight
 // (the lock of PASADA()), so two passes never rotate at once.
 void una_vez(const Config& cfg, bool seco = false);
+
+// The same pass with `actual` as what plays, told by this computer's player instead of asked
+// from the listening service.
+void una_vez_con(const Config& cfg, const Actual& actual);
+
+// Follows this computer's players (reproductor_local::escuchar) until the session bus goes:
+// when a change is due and the playing track interrupts the rotation, runs a pass apart from
+// this process (residentes::correr_pasada_aparte), under the pass lock as every pass, with the
+// configuration loaded afresh: with the player's track when one plays, else the ordinary pass
+// (which asks the configured service). Logs "escucha: atenta a los reproductores del equipo" at
+// the start and "escucha: termina (%s), las pasadas de siempre siguen" at the end. Returns the
+// exit status: 0 when the bus went (the session ended), 1 when listening was not possible.
+int escuchar();
 
 // The engine's command line (`argumentos` without the program name): at most one engine switch
 // and nothing else. Returns the exit status: 0 done, 1 failed, 2 usage error.

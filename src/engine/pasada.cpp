@@ -1,4 +1,5 @@
 // One engine pass: the now-playing interruption when a track is playing, else the rotation.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,9 +20,9 @@ std::string monitor_de(const Config& valor) {
     return valor.dump();
 }
 
-}  // namespace
+using Preguntar = std::function<std::optional<Actual>(const Config&)>;
 
-void una_vez(const Config& cfg, bool seco) {
+void pasada(const Config& cfg, bool seco, const Preguntar& preguntar) {
     // The whole pass, asking what plays included, ends well inside the ten minutes after which
     // the scheduled task stops it: past the deadline every request fails at once, so the item
     // or the now-playing wallpaper being made fails like any other failure.
@@ -43,7 +44,7 @@ void una_vez(const Config& cfg, bool seco) {
         modo->get_ref<const std::string&>() == "rotacion_interrumpida") {
         std::optional<Actual> actual;
         try {
-            actual = piezas().sonando(cfg);
+            actual = preguntar(cfg);
         } catch (const std::exception& e) {
             registro::registrar(std::string("Last.fm no respondio (") + e.what() +
                                 "). No toco nada.");
@@ -62,6 +63,16 @@ void una_vez(const Config& cfg, bool seco) {
         }
     }
     rotar(cfg, seco);
+}
+
+}  // namespace
+
+void una_vez(const Config& cfg, bool seco) {
+    pasada(cfg, seco, piezas().sonando);
+}
+
+void una_vez_con(const Config& cfg, const Actual& actual) {
+    pasada(cfg, false, [&](const Config&) { return std::optional<Actual>(actual); });
 }
 
 }  // namespace now_playing

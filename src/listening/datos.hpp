@@ -12,6 +12,7 @@
 
 #include "foundation/config.hpp"
 #include "listening/lastfm_datos.hpp"
+#include "listening/reproductor_local.hpp"
 #include "listening/sonando.hpp"
 
 namespace datos {
@@ -25,15 +26,19 @@ using lastfm_datos::ItemNuevo;
 using lastfm_datos::Tema;
 
 bool es_spotify(const Config& cfg);
+// `servicio` "sistema": this computer's player, which says what plays and keeps no history, so
+// every list is empty and every summary wallpaper is left out, without any request.
+bool es_sistema(const Config& cfg);
 
 std::vector<ItemDisco> top_discos(const Config& cfg, const std::string& periodo, int n);
 std::vector<ItemBanda> top_bandas(const Config& cfg, const std::string& periodo, int n);
 std::vector<ItemEstilo> top_bandas_texto(const Config& cfg, const std::string& periodo, int n);
 std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& periodo, int n,
                                     const Avisar& avisar = {});
-// Spotify only: the playing track. The engine asks Last.fm itself, so with Last.fm this is
-// always nothing.
-std::optional<Sonando> sonando(const Config& cfg);
+// Spotify and this computer's player only: the playing track (the player's faults go to
+// `avisar`; raises when the players cannot be asked). The engine asks Last.fm itself, so with
+// Last.fm this is always nothing.
+std::optional<Sonando> sonando(const Config& cfg, const reproductor_local::Avisar& avisar = {});
 std::optional<Tema> top_tema(const Config& cfg, const std::string& periodo);
 std::optional<ItemNuevo> artista_nuevo(const Config& cfg);
 std::optional<ItemNuevo> disco_nuevo(const Config& cfg);

@@ -126,6 +126,7 @@ class App : public QMainWindow {
     // Asks the Client ID, then waits for the browser on another thread with a small box that can
     // cancel the wait and shows the address (with Copy) when no browser opened.
     void _entrar_spotify();
+    void _usar_sistema();
     void _cambiar_clave();
     void _apoyar(const std::string& valor);
     void _salir();

@@ -293,6 +293,10 @@ void App::_entrar_lastfm() {
     entrar_lastfm(a_.idioma, _dialogos(), _cuenta());
 }
 
+void App::_usar_sistema() {
+    usar_sistema(_dialogos(), _cuenta());
+}
+
 void App::_cambiar_clave() {
     cambiar_clave(a_.idioma, _dialogos(), _cuenta());
 }

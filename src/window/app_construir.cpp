@@ -112,10 +112,13 @@ void App::_construir() {
     }
     col->addLayout(grillas);
 
-    if (datos::es_spotify(cfg_)) {
+    // Sources without a full history say why wallpapers are greyed, and where to get them all.
+    if (datos::es_spotify(cfg_) || datos::es_sistema(cfg_)) {
         col->addSpacing(6);
         auto* aviso = new QHBoxLayout();
-        auto* pre = etiqueta(q(idiomas::t(id, "aviso_pre")), exterior, fuente_ui(PUNTOS_FUENTE));
+        auto* pre =
+            etiqueta(q(idiomas::t(id, datos::es_sistema(cfg_) ? "aviso_sistema" : "aviso_pre")),
+                     exterior, fuente_ui(PUNTOS_FUENTE));
         color_texto(pre, QColor("#aa3333"));
         // Wrapped at 640 px: one line when the text is shorter.
         pre->setWordWrap(true);
@@ -182,6 +185,8 @@ void App::_armar_menu() {
                 ? it->get<std::string>()
                 : "Spotify";
         quien = q(idiomas::t(id, "cuenta_spotify") + " " + nombre);
+    } else if (datos::es_sistema(cfg_)) {
+        quien = q(idiomas::t(id, "cuenta_sistema"));
     } else {
         const auto it = cfg_.find("usuario");
         quien = q(idiomas::t(id, "usuario_actual") + " " +
@@ -195,6 +200,8 @@ void App::_armar_menu() {
                      this, [this] { _cambiar_clave(); });
     QObject::connect(cuenta->addAction(q(idiomas::t(id, "servicio_spotify"))), &QAction::triggered,
                      this, [this] { _entrar_spotify(); });
+    QObject::connect(cuenta->addAction(q(idiomas::t(id, "servicio_sistema"))), &QAction::triggered,
+                     this, [this] { _usar_sistema(); });
     cuenta->addSeparator();
     QObject::connect(cuenta->addAction(q(idiomas::t(id, "menu_salir"))), &QAction::triggered, this,
                      [this] { _salir(); });

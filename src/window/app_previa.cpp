@@ -84,7 +84,9 @@ void App::_elegir_fuentes(const std::string& nombre) {
 
 void App::_buscar_ejemplo() {
     if (!s_.top_disco || !s_.lanzar) return;
-    // Without a Last.fm user there is nothing to ask for (the request would only fail).
+    // Without a Last.fm user there is nothing to ask for (the request would only fail), and this
+    // computer's player keeps no list to take an example from.
+    if (datos::es_sistema(cfg_)) return;
     if (!datos::es_spotify(cfg_)) {
         const auto usuario = cfg_.find("usuario");
         if (usuario == cfg_.end() || !usuario->is_string() || usuario->get<std::string>().empty())

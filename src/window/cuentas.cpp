@@ -105,6 +105,13 @@ bool entrar_lastfm(const std::string& idioma, const Dialogos& d, const Cuenta& c
     return true;
 }
 
+bool usar_sistema(const Dialogos& d, const Cuenta& c) {
+    Config cfg = c.actual();
+    if (texto_de(cfg, "servicio") == "sistema") return false;
+    cfg["servicio"] = "sistema";
+    return cambiar_de_cuenta(cfg, d, c);
+}
+
 bool cambiar_clave(const std::string& idioma, const Dialogos& d, const Cuenta& c) {
     using lastfm_datos::Cuenta;
     const std::string actual = texto_de(c.actual(), "api_key");
@@ -225,6 +232,8 @@ void entrar_spotify(const std::string& idioma, const Dialogos& d, const Cuenta& 
 bool primer_uso(const std::string& idioma, const Dialogos& d, const Cuenta& c,
                 const std::function<void()>& salir) {
     const Config cfg = c.actual();
+    // This computer's player needs no account.
+    if (texto_de(cfg, "servicio") == "sistema") return true;
     if (!texto_de(cfg, "usuario").empty()) {
         // A user whose key cannot work (what older versions saved): only the key is asked.
         if (texto_de(cfg, "servicio") != "spotify" &&

@@ -56,6 +56,12 @@ bool cambiar_clave(const std::string& idioma, const Dialogos& d, const Cuenta& c
 // lower case. Nothing otherwise.
 std::optional<std::string> clave_valida(const std::string& texto);
 
+// The account menu's `servicio_sistema`: this computer's player as the source, with no account
+// and no key. Saved with `servicio` "sistema" (the Last.fm and Spotify settings stay, so going
+// back needs no new sign-in), the previous account's files cleaned up and the window rebuilt.
+// False when it was the source already or could not be saved (the box says why).
+bool usar_sistema(const Dialogos& d, const Cuenta& c);
+
 // What the window gives the wait for the browser: a way to cancel it, and where to send the
 // address when no browser could be opened (the user then opens it by hand).
 struct ControlEntrada {
@@ -95,7 +101,7 @@ void entrar_spotify(const std::string& idioma, const Dialogos& d, const Cuenta& 
 // First use: with no Last.fm user, the welcome box, then the sign-in until a user is accepted or
 // the user answers yes to `salir_sin_usuario` (then `salir` runs). Returns whether a user is set.
 // A Last.fm user whose key cannot work is asked for a key of their own (cancelling changes
-// nothing).
+// nothing). With this computer's player as the source nothing is asked (true).
 bool primer_uso(const std::string& idioma, const Dialogos& d, const Cuenta& c,
                 const std::function<void()>& salir);
 

@@ -43,6 +43,15 @@ TEST_F(Pasada, APlayingTrackInterruptsInsteadOfRotating) {
     EXPECT_THAT(generados, IsEmpty());
 }
 
+TEST_F(Pasada, ThePlayersTrackIsUsedWithoutAskingTheService) {
+    falla_sonando = "the service must not be asked";
+
+    now_playing::una_vez_con(cfg("rotacion_interrumpida", "1"), tema);
+
+    EXPECT_THAT(interrupciones, ElementsAre(tema));
+    EXPECT_THAT(orden, ElementsAre("rotacion", "interrumpir"));
+}
+
 TEST_F(Pasada, WithOneMonitorChosenTheOthersRotateBeforeTheInterruption) {
     suena = tema;
 

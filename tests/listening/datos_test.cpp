@@ -9,7 +9,8 @@ using lastfm_datos::Json;
 
 namespace {
 const Config SPOTIFY = Config{{"servicio", "spotify"}, {"usuario", "ana"}};
-}
+const Config SISTEMA = Config{{"servicio", "sistema"}, {"usuario", "ana"}};
+}  // namespace
 
 TEST(Permitido, Table) {
     struct Caso {
@@ -27,6 +28,10 @@ TEST(Permitido, Table) {
         {SPOTIFY, "bandas|6month", false},
         {SPOTIFY, "bandas|6month|8|x", false},
         {SPOTIFY, "curados", false},
+        {SISTEMA, "bandas|6month|8", false},
+        {SISTEMA, "sopa_generos|overall|150", false},
+        {SISTEMA, "discos|7day|4", false},
+        {Config{{"servicio", "Sistema"}}, "discos|7day|4", true},
         {Config{{"servicio", "Spotify"}}, "discos|7day|4", true},
         {Config{{"servicio", "lastfm"}}, "", true},
         {Config::object(), "cualquier cosa", true},
@@ -54,6 +59,20 @@ TEST_F(Seleccion, SpotifyGivesNeutralValuesWithoutAnyRequest) {
     EXPECT_EQ(datos::disco_nuevo(SPOTIFY), std::nullopt);
     EXPECT_TRUE(datos::horarios(SPOTIFY).franjas.empty());
     EXPECT_TRUE(datos::top_discos(SPOTIFY, "overall", 4).empty());
+    EXPECT_EQ(falso.cuantas(), 0u);
+}
+
+TEST_F(Seleccion, ThisComputersPlayerHasNoHistoryAndAsksNothing) {
+    EXPECT_EQ(datos::top_tema(SISTEMA, "overall"), std::nullopt);
+    EXPECT_EQ(datos::artista_nuevo(SISTEMA), std::nullopt);
+    EXPECT_EQ(datos::disco_nuevo(SISTEMA), std::nullopt);
+    EXPECT_TRUE(datos::horarios(SISTEMA).franjas.empty());
+    EXPECT_TRUE(datos::top_discos(SISTEMA, "overall", 4).empty());
+    EXPECT_TRUE(datos::top_bandas(SISTEMA, "overall", 4).empty());
+    EXPECT_TRUE(datos::top_bandas_texto(SISTEMA, "overall", 4).empty());
+    EXPECT_TRUE(datos::top_estilos(SISTEMA, "overall", 4).empty());
+    EXPECT_THAT(datos::solo_lo_permitido(SISTEMA, {"bandas|1month|4", "tema|overall|1"}),
+                testing::IsEmpty());
     EXPECT_EQ(falso.cuantas(), 0u);
 }
 

@@ -377,6 +377,23 @@ TEST_F(Cuentas, SpotifyFallidoNoCambiaNadaNiGuardaElTokenEnClaro) {
     }
 }
 
+TEST_F(Cuentas, ElReproductorDelEquipoNoPideCuentaYConservaLasDemas) {
+    v.cfg["usuario"] = "";
+    v.cfg["spotify_client_id"] = "id";
+    EXPECT_TRUE(app::usar_sistema(v.dialogos(), v.cuenta()));
+    EXPECT_EQ(v.cfg["servicio"], "sistema");
+    EXPECT_EQ(v.cfg["spotify_client_id"], "id") << "going back needs no new sign-in";
+    EXPECT_EQ(v.guardados, 1);
+    EXPECT_EQ(v.reconstrucciones, 1);
+    EXPECT_TRUE(limpiado()) << "the previous account's files go";
+    EXPECT_FALSE(app::usar_sistema(v.dialogos(), v.cuenta())) << "already the source";
+    EXPECT_EQ(v.guardados, 1);
+    // First use asks for no Last.fm user then.
+    EXPECT_TRUE(app::primer_uso("es", v.dialogos(), v.cuenta(), [&] { ++v.salidas; }));
+    EXPECT_TRUE(v.vistos.empty());
+    EXPECT_EQ(v.salidas, 0);
+}
+
 TEST(Apoyo, EntradasDelMenu) {
     idiomas::usar_carpeta(fs::path(FONDALIA_RESOURCES) / "idiomas");
     const Config cfg = {{"donaciones",

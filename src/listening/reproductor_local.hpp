@@ -1,0 +1,35 @@
+// This computer's media players: what they play, asked once or listened to as it changes. On
+// Linux the players of the session bus (MPRIS); elsewhere not available yet. The bus library is
+// opened on first use, so a process that never asks pays nothing for it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "listening/sonando.hpp"
+
+namespace reproductor_local {
+
+// Longest wait for a player's answer, in milliseconds: a player that hangs is skipped.
+inline constexpr int ESPERA_RESPUESTA_MS = 500;
+
+// A line for the engine's log.
+using Avisar = std::function<void(const std::string&)>;
+
+// The step taken when a change is due (reproductores::tomar), with what plays; returns false to
+// stop listening.
+using Paso = std::function<bool(const std::optional<datos::Sonando>&)>;
+
+// Listens to the players, blocked on the bus while nothing changes, and takes `paso` as the
+// decisions of reproductores say (the first with what plays when listening starts). Players
+// that come and go, hang or send bad metadata are logged through `avisar` and skipped. Returns
+// nothing when `paso` asked to stop, else why listening ended (no library, no bus, the bus
+// closed).
+std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar);
+
+// What plays now (reproductores::lo_que_suena over every player), or nothing. Raises when the
+// players cannot be asked (no library, no bus).
+std::optional<datos::Sonando> sonando(const Avisar& avisar);
+
+}  // namespace reproductor_local

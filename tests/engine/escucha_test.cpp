@@ -1,0 +1,125 @@
+// The engine as the listener of this computer's players: a player's track change on a private
+// session bus becomes a pass with that track, run apart and under the pass lock.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/now_playing.hpp"
+#include "foundation/archivos.hpp"
+#include "foundation/registro.hpp"
+#include "foundation/rutas.hpp"
+#include "motor_prueba.hpp"
+#include "support/reproductor_falso.hpp"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+class EscuchaDelMotor : public prueba::ConMotor {
+  protected:
+    void SetUp() override {
+        ConMotor::SetUp();
+        prueba::arrancar_bus();
+        // The passes run in child processes: what they do is told by the log they share.
+        auto p = now_playing::piezas();
+        p.sonando = [](const Config&) -> std::optional<now_playing::Actual> {
+            registro::registrar("prueba: pregunto al servicio");
+            return std::nullopt;
+        };
+        p.interrumpir = [](const Config&, const now_playing::Actual& a, bool) {
+            registro::registrar("prueba: interrumpo con " + a.artista + " - " + a.tema);
+        };
+        now_playing::usar_piezas(p);
+    }
+    void TearDown() override {
+        prueba::parar_bus();
+        if (hijo_ > 0) waitpid(hijo_, nullptr, 0);
+        ConMotor::TearDown();
+    }
+
+    // The listener in a child process of its own (it forks its passes, so it must be alone).
+    void escuchar() {
+        hijo_ = fork();
+        ASSERT_GE(hijo_, 0);
+        if (hijo_ == 0) _exit(now_playing::escuchar());
+    }
+
+    // Waits up to 10 seconds for a log line holding `trozo`.
+    bool esperar_en_el_log(const std::string& trozo) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < limite) {
+            for (const auto& linea : log())
+                if (linea.find(trozo) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    pid_t hijo_ = -1;
+};
+
+TEST_F(EscuchaDelMotor, ATrackChangeIsAPassWithThePlayersTrackAndNothingPlayingTheOrdinaryPass) {
+    prueba::escribir(rutas::CONFIG(), R"({"modo": "rotacion_interrumpida"})");
+    escuchar();
+    ASSERT_TRUE(esperar_en_el_log("prueba: pregunto al servicio"))
+        << "nothing plays at the start: the ordinary pass";
+    {
+        prueba::ReproductorFalso uno("uno", {"Kino", "Gruppa krovi", "Zvezda"});
+        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Kino - Zvezda"));
+        {
+            // A pass in flight holds the lock: the listener's pass waits for it.
+            const archivos::Exclusivo turno(now_playing::PASADA());
+            uno.poner({"Stereolab", "Dots and Loops", "Miss Modular"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            for (const auto& linea : log())
+                EXPECT_THAT(linea, ::testing::Not(HasSubstr("Stereolab")));
+        }
+        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Stereolab - Miss Modular"));
+    }
+    prueba::parar_bus();
+    int estado = -1;
+    ASSERT_EQ(waitpid(hijo_, &estado, 0), hijo_);
+    hijo_ = -1;
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    EXPECT_THAT(log(), Contains("escucha: atenta a los reproductores del equipo"));
+    EXPECT_THAT(log(),
+                Contains("escucha: termina (el bus se cerro), las pasadas de siempre siguen"));
+}
+
+TEST_F(EscuchaDelMotor, WithoutTheInterruptionATrackChangeChangesNothing) {
+    prueba::escribir(rutas::CONFIG(), R"({"modo": "rotacion"})");
+    escuchar();
+    prueba::ReproductorFalso uno("uno", {"Kino", "Gruppa krovi", "Zvezda"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    prueba::parar_bus();
+    waitpid(hijo_, nullptr, 0);
+    hijo_ = -1;
+    for (const auto& linea : log()) EXPECT_THAT(linea, ::testing::Not(HasSubstr("prueba:")));
+}
+
+TEST_F(EscuchaDelMotor, WithThisComputersPlayerAsTheSourceThePassAsksThePlayer) {
+    const Config cfg = {{"servicio", "sistema"}, {"usuario", ""}};
+    EXPECT_EQ(now_playing::sonando(cfg), std::nullopt);
+    prueba::ReproductorFalso uno("uno", {" Kino ", "Gruppa krovi", "Zvezda"});
+    EXPECT_EQ(now_playing::sonando(cfg), (now_playing::Actual{"Kino", "Gruppa krovi", "Zvezda"}));
+    uno.pausar();
+    EXPECT_EQ(now_playing::sonando(cfg), std::nullopt);
+    prueba::parar_bus();
+    EXPECT_THROW(now_playing::sonando(cfg), std::runtime_error)
+        << "no bus: as a service that fails";
+}
+
+TEST_F(EscuchaDelMotor, WithoutABusListeningEndsAtOnceWithItsReason) {
+    prueba::parar_bus();
+    EXPECT_EQ(now_playing::escuchar(), 1);
+    const auto l = log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_THAT(l.back(), HasSubstr("escucha: termina (no hay bus de sesion"));
+}
+
+}  // namespace
