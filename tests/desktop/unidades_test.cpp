@@ -50,6 +50,8 @@ TEST(Unidades, UnitsMatchTheirGoldenFiles) {
     EXPECT_EQ(unidades::servicio("/opt/R&B y l'ecran/fondalia"),
               prueba::leer(DATOS / "fondalia.service"));
     EXPECT_EQ(unidades::temporizador(), prueba::leer(DATOS / "fondalia.timer"));
+    EXPECT_EQ(unidades::escucha("/opt/R&B y l'ecran/fondalia"),
+              prueba::leer(DATOS / "fondalia-escucha.service"));
 }
 
 // systemd's own checker, where it is installed: the program must exist and be executable.
@@ -71,14 +73,20 @@ TEST(Unidades, SystemdAcceptsTheUnits) {
         const auto corrida = proceso::ejecutar(palabras);
         EXPECT_EQ(corrida.estado, 0) << corrida.error;
         EXPECT_EQ(corrida.salida, programa.string() + "\n--una-vez\n");
+        const auto escucha = proceso::ejecutar(
+            unidades::argumentos_de_exec(*unidades::exec_start(unidades::escucha(programa))));
+        EXPECT_EQ(escucha.salida, programa.string() + "\n--escuchar\n");
         prueba::escribir(tmp.ruta() / "fondalia.service", unidades::servicio(programa));
         prueba::escribir(tmp.ruta() / "fondalia.timer", unidades::temporizador());
+        prueba::escribir(tmp.ruta() / "fondalia-escucha.service", unidades::escucha(programa));
         auto r = proceso::ejecutar({"systemd-analyze", "verify",
                                     (tmp.ruta() / "fondalia.service").string(),
-                                    (tmp.ruta() / "fondalia.timer").string()});
+                                    (tmp.ruta() / "fondalia.timer").string(),
+                                    (tmp.ruta() / "fondalia-escucha.service").string()});
         // Without a user session it complains about its runtime folder, not about the units.
         EXPECT_THAT(r.error, testing::Not(HasSubstr("fondalia.service:")));
         EXPECT_THAT(r.error, testing::Not(HasSubstr("fondalia.timer:")));
+        EXPECT_THAT(r.error, testing::Not(HasSubstr("fondalia-escucha.service:")));
         EXPECT_THAT(r.error, testing::Not(HasSubstr("bad unit file")));
         EXPECT_THAT(r.error, testing::Not(HasSubstr("not executable")));
     }

@@ -188,8 +188,13 @@ TEST_F(Instalacion, InstallingTwiceLeavesOneSchedulePointingAtTheCurrentProgram)
     EXPECT_THAT(log(), Contains("tarea 'Fondalia' registrada, cada 2 minutos"));
     EXPECT_THAT(log(), Contains("no consegui ningun fondo para la rotacion"));
     EXPECT_THAT(llamadas(),
-                HasSubstr("--user daemon-reload\n--user enable --now fondalia.timer\n"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(unidades()), fs::directory_iterator()), 2);
+                HasSubstr("--user daemon-reload\n--user enable --now fondalia.timer\n"
+                          "--user restart fondalia-escucha.service\n"));
+    // The pass's service, the timer, and the players' listener that the timer brings up.
+    EXPECT_EQ(std::distance(fs::directory_iterator(unidades()), fs::directory_iterator()), 3);
+    EXPECT_THAT(prueba::leer(unidades() / "fondalia.timer"),
+                HasSubstr("Wants=fondalia-escucha.service\n"));
+    EXPECT_THAT(prueba::leer(unidades() / "fondalia-escucha.service"), HasSubstr(" --escuchar\n"));
 
     // Read back in this process: the same folders, the same stand-in.
     EXPECT_EQ(now_playing::comando_de_la_tarea(), programa.string());
@@ -459,6 +464,7 @@ TEST_F(Instalacion, EachWayOfInstallingRemovesTheOtherAndAPassFindingBothSaysSoO
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_FALSE(fs::exists(unidades() / "fondalia.timer"));
     EXPECT_FALSE(fs::exists(unidades() / "fondalia.service"));
+    EXPECT_FALSE(fs::exists(unidades() / "fondalia-escucha.service"));
     EXPECT_FALSE(
         fs::exists(fs::symlink_status(unidades() / "timers.target.wants" / "fondalia.timer")));
     EXPECT_THAT(log(), Contains("quite la tarea programada de una instalacion anterior"));

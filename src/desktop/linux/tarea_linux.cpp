@@ -64,6 +64,7 @@ void quitar_archivos() {
     fs::remove(carpeta() / "timers.target.wants" / unidades::TEMPORIZADOR, ec);
     fs::remove(carpeta() / unidades::TEMPORIZADOR, ec);
     fs::remove(carpeta() / unidades::SERVICIO, ec);
+    fs::remove(carpeta() / unidades::ESCUCHA, ec);
     fs::remove(entrada_de_sesion(), ec);
 }
 
@@ -85,6 +86,7 @@ Resultado registrar(const fs::path& programa) {
     try {
         xdg::escribir_atomico(carpeta() / unidades::SERVICIO, unidades::servicio(programa));
         xdg::escribir_atomico(carpeta() / unidades::TEMPORIZADOR, unidades::temporizador());
+        xdg::escribir_atomico(carpeta() / unidades::ESCUCHA, unidades::escucha(programa));
     } catch (const std::exception& e) {
         quitar_archivos();
         return {1, "", e.what()};
@@ -104,7 +106,11 @@ Resultado registrar(const fs::path& programa) {
     if (r.estado != 0) {
         quitar_archivos();
         systemctl({"daemon-reload"});
+        return de(r);
     }
+    // A listener from an earlier registration may run another program: it starts again with
+    // this one. Without it the timer's passes still do the work, so its failure is no failure.
+    systemctl({"restart", unidades::ESCUCHA});
     return de(r);
 }
 
@@ -148,6 +154,7 @@ Resultado borrar() {
     const bool habia = fs::exists(carpeta() / unidades::TEMPORIZADOR, ec) ||
                        fs::exists(carpeta() / unidades::SERVICIO, ec);
     Resultado r;
+    // Stopping the timer stops the listener, which is part of it.
     if (habia) r = de(systemctl({"disable", "--now", unidades::TEMPORIZADOR}));
     quitar_archivos();
     if (habia) systemctl({"daemon-reload"});

@@ -150,6 +150,7 @@ std::string servicio(const fs::path& programa) {
 std::string temporizador() {
     return "[Unit]\n"
            "Description=Fondalia: una pasada del motor cada 2 minutos\n"
+           "Wants=fondalia-escucha.service\n"
            "\n"
            "[Timer]\n"
            "OnActiveSec=0\n"
@@ -160,6 +161,20 @@ std::string temporizador() {
            "\n"
            "[Install]\n"
            "WantedBy=timers.target\n";
+}
+
+std::string escucha(const fs::path& programa) {
+    std::ostringstream s;
+    s << "[Unit]\n"
+         "Description=Fondalia: el fondo sigue al reproductor del equipo al cambiar de tema\n"
+         "PartOf=fondalia.timer\n"
+         "\n"
+         "[Service]\n"
+         "Type=exec\n"
+      << "ExecStart=" << exec_de(programa) << " --escuchar\n"
+      << "Restart=on-abnormal\n"
+         "RestartSec=30\n";
+    return s.str();
 }
 
 std::optional<std::string> exec_start(const std::string& unidad) {

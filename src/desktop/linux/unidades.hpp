@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 // File names of the schedule's units in the user's systemd folder.
 inline constexpr const char* SERVICIO = "fondalia.service";
 inline constexpr const char* TEMPORIZADOR = "fondalia.timer";
+inline constexpr const char* ESCUCHA = "fondalia-escucha.service";
 
 // The start of an ExecStart value that runs `programa` with the words that follow it: its path in
 // double quotes with "%" doubled (specifiers). systemd refuses an executable path holding an
@@ -35,8 +36,13 @@ std::vector<std::string> argumentos_de_exec(const std::string& valor);
 // The oneshot service that runs one pass: `programa --una-vez`, stopped after 10 minutes.
 std::string servicio(const fs::path& programa);
 // The timer: at once when it starts (log-in, enabling), then every 2 minutes on the wall clock,
-// with runs missed while the computer slept or was off made up when it is back.
+// with runs missed while the computer slept or was off made up when it is back. It brings the
+// players' listener up with it.
 std::string temporizador();
+// The listener of this computer's players, `programa --escuchar`: started with the timer, stopped
+// with it. One that ends by itself (no session bus, say: the timer's passes go on) stays ended;
+// one that crashes starts again after 30 seconds.
+std::string escucha(const fs::path& programa);
 
 // The value of the first `ExecStart=` line of a unit's text; nothing when there is none.
 std::optional<std::string> exec_start(const std::string& unidad);
