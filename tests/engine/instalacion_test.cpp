@@ -187,9 +187,8 @@ TEST_F(Instalacion, InstallingTwiceLeavesOneSchedulePointingAtTheCurrentProgram)
     }
     EXPECT_THAT(log(), Contains("tarea 'Fondalia' registrada, cada 2 minutos"));
     EXPECT_THAT(log(), Contains("no consegui ningun fondo para la rotacion"));
-    EXPECT_THAT(llamadas(),
-                HasSubstr("--user daemon-reload\n--user enable --now fondalia.timer\n"
-                          "--user restart fondalia-escucha.service\n"));
+    EXPECT_THAT(llamadas(), HasSubstr("--user daemon-reload\n--user enable --now fondalia.timer\n"
+                                      "--user restart fondalia-escucha.service\n"));
     // The pass's service, the timer, and the players' listener that the timer brings up.
     EXPECT_EQ(std::distance(fs::directory_iterator(unidades()), fs::directory_iterator()), 3);
     EXPECT_THAT(prueba::leer(unidades() / "fondalia.timer"),
