@@ -14,10 +14,15 @@ export QT_PLUGIN_PATH="${QT_PLUGIN_PATH:-Z:${LIBS//\//\\}\\plugins}"
 export WINEPREFIX="${WINEPREFIX:-$HOME/.cache/fondalia/wine-pruebas}"
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# Tests run side by side: the first of them makes the prefix while the others wait for it.
+exec 8>"$WINEPREFIX/.fondalia-preparando"
+flock 8
+if [ ! -f "$WINEPREFIX/.fondalia-listo" ]; then
   "$WINE" wineboot -i >/dev/null 2>&1 || true
   # The typeface sets' files, by their Windows names (Wine has no Windows fonts).
   "$(dirname "$0")/wine_fuentes.sh" "$WINEPREFIX"
+  : >"$WINEPREFIX/.fondalia-listo"
 fi
+exec 8>&-
 exec "$WINE" "$@"
