@@ -81,9 +81,10 @@ struct Banco {
         escribir(datos / "config.json",
                  R"({"servicio": "sistema", "modo": "rotacion_interrumpida", "incluidos": []})");
         // Notes the moment each wallpaper is set (not the monitor query).
-        escribir(datos / "poner_fondo", "#!/bin/sh\n[ \"$1\" = \"--monitores\" ] && exit 1\n"
-                                        "date +%s.%N >> '" +
-                                            puestos.string() + "'\nexit 0\n");
+        escribir(datos / "poner_fondo",
+                 "#!/bin/sh\n[ \"$1\" = \"--monitores\" ] && exit 1\n"
+                 "date +%s.%N >> '" +
+                     puestos.string() + "'\nexit 0\n");
         fs::permissions(datos / "poner_fondo", fs::perms::owner_all);
         oyente = ::fork();
         if (oyente == 0) {
@@ -94,9 +95,9 @@ struct Banco {
             const std::string programa = std::string(FONDALIA_BIN) + "/fondalia";
             char* const argv[] = {const_cast<char*>(programa.c_str()),
                                   const_cast<char*>("--escuchar"), nullptr};
-            char* const envp[] = {const_cast<char*>(home.c_str()),
-                                  const_cast<char*>(appdata.c_str()), const_cast<char*>(bus.c_str()),
-                                  const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+            char* const envp[] = {
+                const_cast<char*>(home.c_str()), const_cast<char*>(appdata.c_str()),
+                const_cast<char*>(bus.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
             ::execve(programa.c_str(), argv, envp);
             ::_exit(127);
         }
