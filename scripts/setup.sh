@@ -24,6 +24,9 @@ PAQUETES=(
   systemd desktop-file-utils
   # Windows layer: cross compiler and Wine to run its tests
   g++-mingw-w64-x86-64 wine wine64
+  # Wine's own faces (Tahoma for the dialog font, Marlett for window controls): without them
+  # Windows programs that draw text with GDI find only bitmap faces
+  fonts-wine
   # the Windows program's libraries, built from Debian's sources (scripts/windows_deps.sh), and
   # its installer and zip
   dpkg-dev nasm libz-mingw-w64-dev qt6-base-dev-tools nsis zip

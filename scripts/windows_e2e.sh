@@ -9,7 +9,7 @@
 #      wallpaper setting), the log and the state written; then rotation passes make summary
 #      wallpapers.
 #   3. --instalar registers the task with Wine's Task Scheduler and writes the Start-menu link;
-#      --desinstalar removes both.
+#      --desinstalar removes the task and keeps the link (the window stays reachable).
 #   4. FondaliaMotor.exe runs real passes; a second one ends with status 0 and its log line.
 # Fails at the first check that does not hold, saying which.
 #
@@ -65,22 +65,24 @@ n=$(find "$FOTOS/Fondalia/resumen" -name '*.jpg' 2>/dev/null | wc -l)
 bien "rotacion: $n fondos de resumen"
 
 # 3. Install and remove: the task in Wine's Task Scheduler, the Start-menu link.
-TAREA="$WINEPREFIX/drive_c/windows/system32/Tasks/Fondalia"
+# Wine keeps the Tasks folder in lower case.
+TAREA="$WINEPREFIX/drive_c/windows/system32/tasks/Fondalia"
 MENU="$ROAMING/Microsoft/Windows/Start Menu/Programs/Fondalia.lnk"
-if programa fondalia.exe --instalar >"$TMP/instalar.txt" 2>&1; then
-  [ -f "$TAREA" ] || falla "el Programador de tareas no tiene la tarea Fondalia"
-  grep -qi "fondalia.exe" "$TAREA" || falla "la tarea no ejecuta fondalia.exe"
-  [ -f "$MENU" ] || falla "no hay enlace en el menu Inicio"
-  bien "--instalar: tarea y enlace"
-elif grep -q "No pude crear la tarea programada" "$TMP/instalar.txt"; then
-  # Wine 8's schtasks refuses our task definition here (exit 1, no reason given); the definition
-  # and the calls are checked against the recording stand-in (tests/desktop/windows).
-  echo "windows_e2e: nota: el schtasks de Wine no acepta la tarea; --instalar lo dice y termina con error"
-else
-  falla "--instalar: $(cat "$TMP/instalar.txt")"
-fi
+programa fondalia.exe --instalar >"$TMP/instalar.txt" 2>&1 || falla "--instalar: $(cat "$TMP/instalar.txt")"
+[ -f "$TAREA" ] || falla "el Programador de tareas no tiene la tarea Fondalia"
+# Wine 8 keeps the task's description and settings but drops its trigger and action (its reader
+# skips <Repetition> and <Exec>), so those are not read back here; what we hand to schtasks is
+# checked whole through the recording stand-in (tests/desktop/windows).
+grep -q "<MultipleInstancesPolicy>IgnoreNew<" "$TAREA" && grep -q "<Description>Fondalia" "$TAREA" ||
+  falla "la tarea registrada no es la nuestra: $(cat "$TAREA")"
+"$WINE" schtasks /Query /TN Fondalia >/dev/null 2>&1 || falla "schtasks /Query no encuentra la tarea"
+[ -f "$MENU" ] || falla "no hay enlace en el menu Inicio"
+bien "--instalar: tarea en el Programador de tareas de Wine y enlace en el menu Inicio"
 programa fondalia.exe --desinstalar >"$TMP/desinstalar.txt" 2>&1 || true
 [ ! -f "$TAREA" ] || falla "--desinstalar dejo la tarea"
+# The Start-menu link stays: turning the engine off keeps the window reachable (the installer's
+# uninstaller removes the link with the program).
+[ -f "$MENU" ] || falla "--desinstalar se llevo el enlace del menu Inicio"
 grep -q "desinstalado" "$DATOS/now_playing.log" || falla "--desinstalar no lo registro"
 bien "--desinstalar: $(grep desinstalado "$DATOS/now_playing.log" | tail -1 | cut -c22-)"
 

@@ -29,6 +29,9 @@ preparar_wine() {
   unset WINEPATH
   mkdir -p "$HOME"
   env -u DISPLAY "$WINE" wineboot -i >/dev/null 2>&1 || true
+  # A fresh prefix goes on settling after wineboot returns (its services database stays locked
+  # and a service asked for then, such as the Task Scheduler, times out): wait for it to finish.
+  wineserver -w
   # The typeface sets' files under their Windows names: the pass draws as on a Windows with
   # its fonts (Wine brings none).
   scripts/wine_fuentes.sh "$WINEPREFIX"
