@@ -128,8 +128,15 @@ mkdir -p "$PREFIJO/bin" "$PREFIJO/.sellos" "$OBRA" "$REGISTROS"
 ln -sfn "windows-$CLAVE" "$CACHE/windows"
 export FONDALIA_WIN_PREFIJO="$PREFIJO"
 
-# A library's stamp: its source version and the text of the function that builds it.
-sello_de() { printf '%s\n%s\n' "${VERSION[$1]}" "$(declare -f "construir_${1//[.-]/_}")" | sha256sum | cut -c1-16; }
+# A library's stamp: its source version, the text of the function that builds it and our patches
+# to it (scripts/parches/<library>-*.patch).
+parches_de() { compgen -G "$RAIZ/scripts/parches/$1-*.patch" | sort || true; }
+sello_de() {
+  {
+    printf '%s\n%s\n' "${VERSION[$1]}" "$(declare -f "construir_${1//[.-]/_}")"
+    parches_de "$1" | while read -r p; do cat "$p"; done
+  } | sha256sum | cut -c1-16
+}
 hecha() { [ -f "$PREFIJO/.sellos/$1" ] && [ "$(cat "$PREFIJO/.sellos/$1")" = "$(sello_de "$1")" ]; }
 
 # ---------------------------------------------------------------------------------------------
@@ -147,6 +154,14 @@ fuente() {
     (cd "$DESCARGAS/$b" && apt-get source --download-only -qq "$b=${VERSION[$b]}") >>"$REGISTROS/$b.log" 2>&1
   fi
   dpkg-source -x "$dsc" "$dir/fuente" >>"$REGISTROS/$b.log" 2>&1
+  # Our own smallest changes, each with why at its top, over Debian's.
+  local p
+  for p in $(parches_de "$b"); do
+    patch -d "$dir/fuente" -p1 --forward <"$p" >>"$REGISTROS/$b.log" 2>&1 || {
+      echo "windows_deps: $p no se aplica" >&2
+      return 1
+    }
+  done
   echo "$dir/fuente"
 }
 
