@@ -25,14 +25,14 @@ fi
 paso() { echo "windows_checks: == $* ($((SECONDS - inicio)) s)"; }
 
 paso "bibliotecas"
-# Everything but Qt, then Qt when FONDALIA_WIN_QT is not 0. A prefix without Qt builds the
-# program without its window (and says so): Qt takes the better part of an hour to build.
+# Everything but Qt, then Qt unless FONDALIA_WIN_QT=0, which builds and checks the program
+# without its window (and says so): Qt takes the better part of an hour to build.
 scripts/windows_deps.sh cpp-httplib libpng1.6 libjpeg-turbo freetype harfbuzz googletest curl icu
 VENTANA=ON
 if [ "${FONDALIA_WIN_QT:-1}" != 0 ]; then
   scripts/windows_deps.sh qt6-base
-elif [ ! -s "$HOME/.cache/fondalia/windows/.sellos/qt6-base" ]; then
-  echo "windows_checks: AVISO: Qt no esta en el prefijo; la ventana no se construye para Windows" >&2
+else
+  echo "windows_checks: AVISO: FONDALIA_WIN_QT=0: la ventana no se construye para Windows" >&2
   VENTANA=OFF
 fi
 
