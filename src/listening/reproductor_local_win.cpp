@@ -5,7 +5,7 @@
 
 namespace reproductor_local {
 
-std::optional<std::string> escuchar(const Paso&, const Avisar&) {
+std::optional<std::string> escuchar(const Paso&, const Avisar&, const Reloj&) {
     return std::string("no disponible en este sistema");
 }
 
