@@ -1,6 +1,6 @@
 // This computer's media players: what they play, asked once or listened to as it changes. On
-// Linux the players of the session bus (MPRIS); elsewhere not available yet. The bus library is
-// opened on first use, so a process that never asks pays nothing for it.
+// Linux the players of the session bus (MPRIS), on Windows the system media session. The
+// libraries are opened on first use, so a process that never asks pays nothing for them.
 #pragma once
 
 #include <functional>
