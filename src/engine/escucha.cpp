@@ -16,9 +16,11 @@ void error_en_la_pasada(const std::string& texto) {
     registro::registrar("error en la pasada: " + texto);  // masked by the log writer
 }
 
-// One step: the pass in a child process, so that what it loads (TLS, fonts, codecs) never stays
-// in the listener, which lives as long as the session.
-bool paso(const std::optional<Actual>& actual) {
+}  // namespace
+
+// The pass runs in a child process, so that what it loads (TLS, fonts, codecs) never stays in
+// the listener, which lives as long as the session.
+bool pasada_del_reproductor(const std::optional<Actual>& actual) {
     const auto desenlace = residentes::correr_pasada_aparte([&] {
         try {
             const Config cfg = cargar_config();
@@ -39,15 +41,13 @@ bool paso(const std::optional<Actual>& actual) {
     return true;
 }
 
-}  // namespace
-
 int escuchar() {
     registro::registrar("escucha: atenta a los reproductores del equipo");
     bool escucho = false;
     const auto fin = reproductor_local::escuchar(
         [&](const std::optional<Actual>& actual) {
             escucho = true;
-            return paso(actual);
+            return pasada_del_reproductor(actual);
         },
         [](const std::string& linea) { registro::registrar(linea); });
     registro::registrar("escucha: termina (" + fin.value_or("") +

@@ -11,9 +11,12 @@
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
 #include "foundation/texto.hpp"
+#include "listening/arte_del_reproductor.hpp"
+#include "listening/reproductores.hpp"
 #include "metadata/fuentes.hpp"
 #include "rendering/curados.hpp"
 #include "rendering/generar_fondos.hpp"
+#include "rendering/imagen/codecs.hpp"
 
 namespace now_playing {
 
@@ -40,10 +43,37 @@ std::string sello(const Config* cfg) {
     return texto_o(cfg, "fuentes", "segoe") + " " + texto_o(cfg, "idioma", "es") + " " + area;
 }
 
+// The player's picture as the cover: read where it is safe (arte_del_reproductor), decoded
+// whole within the limits of any cover, and kept in the covers' folder under one name that
+// the next such picture replaces (passes run one at a time). Nothing, and one log line, when
+// it is refused.
+std::optional<fs::path> tapa_del_reproductor(const std::string& arte) {
+    const auto rechazada = [&](const std::string& por_que) {
+        registro::registrar("    no uso la imagen del reproductor (" + por_que +
+                            "): " + reproductores::cortar(arte, 200));
+        return std::nullopt;
+    };
+    std::string bytes;
+    try {
+        bytes = arte_del_reproductor::leer(arte, arte_del_reproductor::casa(),
+                                           arte_del_reproductor::limite());
+        imagen::decodificar(bytes, /*entera=*/true);
+    } catch (const arte_del_reproductor::Rechazo& e) {
+        return rechazada(e.what());
+    } catch (const imagen::ErrorImagen& e) {
+        return rechazada(std::string("no es una imagen entera: ") + e.what());
+    }
+    const fs::path ruta = rutas::CACHE_TAPAS() / "imagen_del_reproductor";
+    archivos::crear_carpetas(ruta.parent_path());
+    archivos::escribir(ruta, bytes);
+    return ruta;
+}
+
 }  // namespace
 
 std::optional<fs::path> fondo_de(const std::string& artista, const std::string& album,
-                                 const std::string& tema, const Config* cfg) {
+                                 const std::string& tema, const Config* cfg,
+                                 const std::string& arte) {
     fs::create_directories(rutas::AHORA());
 
     std::optional<fuentes::Meta> meta = fuentes::resolver(artista, album);
@@ -51,6 +81,11 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
         meta = fuentes::resolver_por_tema(artista, tema);
         if (meta) registro::registrar("    el album no existia, la cancion cae en: " + meta->album);
     }
+    // What the catalogues do not know, the player may still show: its own picture, with the
+    // names it gave.
+    const bool del_reproductor = !meta && !arte.empty();
+    if (del_reproductor)
+        meta = fuentes::Meta{artista, album, "", arte, "reproductor", artista, std::nullopt};
     if (!meta) return std::nullopt;
 
     generar_fondos::aplicar_juego(texto_o(cfg, "fuentes", "segoe"), texto_o(cfg, "idioma", "es"));
@@ -62,7 +97,9 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
     nlohmann::json registro_tema = *meta;
     registro_tema["tema"] = tema;
 
-    const std::string titulo = tema.empty() ? meta->album : meta->album + " - " + tema;
+    const std::string titulo = tema.empty()          ? meta->album
+                               : meta->album.empty() ? tema
+                                                     : meta->album + " - " + tema;
     const fs::path destino = rutas::AHORA() / fs::u8path(generar_fondos::nombre_archivo(
                                                   meta->artista, titulo, sello(cfg)));
 
@@ -85,8 +122,14 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
 
     // Keyed by the key form (not plain normalising) so that albums named only in other scripts
     // do not all share one cached cover.
-    const fs::path tapa =
-        generar_fondos::bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
+    fs::path tapa;
+    if (del_reproductor) {
+        const auto propia = tapa_del_reproductor(arte);
+        if (!propia) return std::nullopt;
+        tapa = *propia;
+    } else {
+        tapa = generar_fondos::bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
+    }
     generar_fondos::guardar_entero(generar_fondos::componer(tapa, registro_tema), destino);
     registro::registrar("    fondo nuevo: " + archivos::texto_de(destino.filename()) + " (" +
                         meta->fuente + ")");

@@ -110,7 +110,8 @@ std::optional<Actual> sonando(const Config& cfg) {
             datos::sonando(cfg, [](const std::string& linea) { registro::registrar(linea); });
         if (!t) return std::nullopt;
         return Actual{texto::sin_blancos_extremos(t->artista),
-                      texto::sin_blancos_extremos(t->album), texto::sin_blancos_extremos(t->tema)};
+                      texto::sin_blancos_extremos(t->album), texto::sin_blancos_extremos(t->tema),
+                      t->arte};
     }
     http::Opciones op;
     op.cabeceras = {{"User-Agent", http::agente_producto()}};
@@ -141,7 +142,7 @@ void interrumpir(const Config& cfg, const Actual& actual, bool seco) {
 
     std::optional<fs::path> ruta;
     try {
-        ruta = fondo_de(actual.artista, actual.album, actual.tema, &cfg);
+        ruta = fondo_de(actual.artista, actual.album, actual.tema, &cfg, actual.arte);
     } catch (const http::PlazoVencido& e) {
         // What was looked up stays cached: the next pass goes on from there.
         registro::registrar(std::string("    no pude armar el fondo (") + e.what() +

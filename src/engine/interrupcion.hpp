@@ -37,10 +37,13 @@ void interrumpir(const Config& cfg, const Actual& actual, bool seco = false);
 
 // The path of the wallpaper for that track in the now-playing folder, made if needed, or nothing
 // when no cover was found. `album` and `tema` may be empty; without `cfg` the default typefaces,
-// language and area apply. Raises when the cover cannot be downloaded or composed, or the file
-// cannot be written (no file is left behind then).
+// language and area apply. When the catalogues know nothing of the album, `arte` (the player's
+// own picture, see arte_del_reproductor) is the cover; a picture refused or not decodable is one
+// log line and no cover. Raises when a catalogue's cover cannot be downloaded or composed, or the
+// file cannot be written (no file is left behind then).
 std::optional<std::filesystem::path> fondo_de(const std::string& artista, const std::string& album,
-                                              const std::string& tema, const Config* cfg = nullptr);
+                                              const std::string& tema, const Config* cfg = nullptr,
+                                              const std::string& arte = "");
 
 // Keeps the newest ".jpg" files of `carpeta` within `limite_mb`, deleting the others; `salvo`
 // always stays. Never raises.

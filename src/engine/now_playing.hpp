@@ -1,6 +1,7 @@
 // The engine: its command line and one pass (rotation, or the now-playing interruption).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ void una_vez(const Config& cfg, bool seco = false);
 // The same pass with `actual` as what plays, told by this computer's player instead of asked
 // from the listening service.
 void una_vez_con(const Config& cfg, const Actual& actual);
+
+// The step of this computer's players' listener (reproductor_local::Paso) when a change is due:
+// when the playing track interrupts the rotation, a pass apart from this process
+// (residentes::correr_pasada_aparte), under the pass lock as every pass, with the configuration
+// loaded afresh: with the player's track when one plays, else the ordinary pass (which asks the
+// configured service). A failed pass is logged as the resident loop logs it. Always goes on.
+bool pasada_del_reproductor(const std::optional<Actual>& actual);
 
 // Follows this computer's players (reproductor_local::escuchar) until the session bus goes:
 // when a change is due and the playing track interrupts the rotation, runs a pass apart from

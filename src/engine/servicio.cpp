@@ -12,6 +12,7 @@
 #include "foundation/ejecutable.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
+#include "listening/reproductor_local.hpp"
 
 namespace servicio {
 
@@ -41,13 +42,16 @@ void una_pasada() {
 
 void correr(int paso, const std::function<void()>& pasada,
             const std::function<bool(int)>& tras_pasada,
-            const std::function<bool()>& antes_de_pasada) {
+            const std::function<bool()>& antes_de_pasada,
+            const reproductor_local::Paso& al_cambiar) {
     const auto error_en_la_pasada = [](const std::string& texto) {
         registro::registrar("error en la pasada: " + texto);  // masked by the log writer
     };
     registro::registrar("servicio en marcha, cada " + std::to_string(paso) + " segundos");
-    for (int n = 1;; ++n) {
-        if (antes_de_pasada && !antes_de_pasada()) return;
+    int n = 0;
+    // One pass of the loop's own; false when the loop must end.
+    const auto turno = [&] {
+        if (antes_de_pasada && !antes_de_pasada()) return false;
         const auto desenlace = residentes::correr_pasada_aparte([&] {
             try {
                 pasada();
@@ -58,18 +62,35 @@ void correr(int paso, const std::function<void()>& pasada,
             }
         });
         if (desenlace) error_en_la_pasada(*desenlace);
+        ++n;
         if (n % CADA_CUANTO_LIMPIAR == 0) residentes::devolver_memoria();
-        if (tras_pasada && !tras_pasada(n)) return;
-        for (int s = 0; s < paso; ++s) std::this_thread::sleep_for(std::chrono::seconds(1));
+        return !tras_pasada || tras_pasada(n);
+    };
+    if (al_cambiar) {
+        // The loop's passes are taken by the listener between the players' changes; where it
+        // cannot listen (or stops), they go on alone, as they always did.
+        bool sigue = true;
+        const auto fin = reproductor_local::escuchar(
+            al_cambiar, [](const std::string& linea) { registro::registrar(linea); },
+            {static_cast<double>(paso), [&] { return sigue = turno(); }});
+        if (!fin || !sigue) return;
+        registro::registrar("escucha: termina (" + *fin + "), las pasadas de siempre siguen");
+        if (n > 0)
+            for (int s = 0; s < paso; ++s) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
+    while (turno())
+        for (int s = 0; s < paso; ++s) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 void correr(int paso) {
-    correr(paso, una_pasada, nullptr, [] {
-        const auto ida = sesion_grafica::ida();
-        if (ida) registro::registrar("el motor se cierra: " + *ida);
-        return !ida;
-    });
+    correr(
+        paso, una_pasada, nullptr,
+        [] {
+            const auto ida = sesion_grafica::ida();
+            if (ida) registro::registrar("el motor se cierra: " + *ida);
+            return !ida;
+        },
+        now_playing::pasada_del_reproductor);
     std::exit(0);
 }
 

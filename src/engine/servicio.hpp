@@ -13,6 +13,7 @@
 #include "desktop/candado.hpp"
 #include "desktop/paquete.hpp"
 #include "desktop/residentes.hpp"
+#include "listening/reproductor_local.hpp"
 
 namespace servicio {
 
@@ -41,7 +42,11 @@ inline bool reservar() {
 // The loop's pass: the configuration loaded afresh, then one engine pass.
 void una_pasada();
 
-// The resident loop: logs "servicio en marcha, cada %d segundos", then for ever runs una_pasada
+// The resident loop: logs "servicio en marcha, cada %d segundos", then listens to this
+// computer's players as the listener does (now_playing::pasada_del_reproductor on a change,
+// between the loop's own passes); where it cannot listen, or listening ends, it logs "escucha:
+// termina (%s), las pasadas de siempre siguen" once and goes on with its own passes alone. Its
+// own passes: for ever runs una_pasada
 // apart from the loop's process where the system allows it (residentes::correr_pasada_aparte),
 // logs "error en la pasada: %s" for an error that leaves the pass or a pass that does not end
 // normally (a crash), and goes on; hands memory back after every CADA_CUANTO_LIMPIAR-th pass and
@@ -55,11 +60,13 @@ void una_pasada();
 
 // The same loop running `pasada` instead of una_pasada, with `tras_pasada(n)` called in the
 // loop's process after the n-th pass (1-based, after the memory clean-up); the loop ends when it
-// returns false, and before a pass when `antes_de_pasada` (when given) returns false. For
+// returns false, and before a pass when `antes_de_pasada` (when given) returns false. It listens
+// to the players, taking `al_cambiar` on a change, only when `al_cambiar` is given. For
 // benchmarks and tests.
 void correr(int paso, const std::function<void()>& pasada,
             const std::function<bool(int)>& tras_pasada,
-            const std::function<bool()>& antes_de_pasada = {});
+            const std::function<bool()>& antes_de_pasada = {},
+            const reproductor_local::Paso& al_cambiar = {});
 
 // The resident executable's command line (without the program name): an optional `--paso`
 // followed by whole seconds. Takes the lock (ending with status 0 and "ya habia un servicio

@@ -1,6 +1,6 @@
 // This computer's media players: what they play, asked once or listened to as it changes. On
-// Linux the players of the session bus (MPRIS); elsewhere not available yet. The bus library is
-// opened on first use, so a process that never asks pays nothing for it.
+// Linux the players of the session bus (MPRIS), on Windows the system media session. The
+// libraries are opened on first use, so a process that never asks pays nothing for them.
 #pragma once
 
 #include <functional>
@@ -21,12 +21,21 @@ using Avisar = std::function<void(const std::string&)>;
 // stop listening.
 using Paso = std::function<bool(const std::optional<datos::Sonando>&)>;
 
-// Listens to the players, blocked on the bus while nothing changes, and takes `paso` as the
-// decisions of reproductores say (the first with what plays when listening starts). Players
-// that come and go, hang or send bad metadata are logged through `avisar` and skipped. Returns
-// nothing when `paso` asked to stop, else why listening ended (no library, no bus, the bus
-// closed).
-std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar);
+// Passes of a resident engine's own, taken by the listener between changes: `tic` at once, then
+// `cada_s` seconds after the previous one ended; it returns false to stop listening.
+struct Reloj {
+    double cada_s = 0;
+    std::function<bool()> tic;  // empty: none
+};
+
+// Listens to the players, blocked on the bus while nothing changes (or until the next `tic` of
+// `reloj`), and takes `paso` as the decisions of reproductores say (the first with what plays
+// when listening starts). Players that come and go, hang or send bad metadata are logged through
+// `avisar` and skipped. Returns nothing when `paso` or `tic` asked to stop, else why listening
+// ended (not available on this system, no library, no bus, the bus closed), before any `tic`
+// when it could not start.
+std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar,
+                                    const Reloj& reloj = {});
 
 // What plays now (reproductores::lo_que_suena over every player), or nothing. Raises when the
 // players cannot be asked (no library, no bus).

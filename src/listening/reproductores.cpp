@@ -105,7 +105,20 @@ std::optional<datos::Sonando> leer_metadatos(const Metadatos& metadatos,
     const auto album = campo(metadatos, "xesam:album", false, avisos);
     const auto tema = campo(metadatos, "xesam:title", false, avisos);
     if (!artista || artista->empty() || !tema || tema->empty()) return std::nullopt;
-    return datos::Sonando{*artista, album.value_or(""), *tema};
+    datos::Sonando r{*artista, album.value_or(""), *tema};
+    // An address is never cut: a cut one names something else.
+    const auto it = metadatos.find("mpris:artUrl");
+    if (it != metadatos.end()) {
+        const Valor& v = it->second;
+        if (v.tipo != Valor::Tipo::texto)
+            avisos.push_back("mpris:artUrl no es un texto (tipo " + v.firma + "), lo ignoro");
+        else if (v.textos.front().size() > LARGO_ARTE)
+            avisos.push_back("mpris:artUrl trae " + std::to_string(v.textos.front().size()) +
+                             " bytes, lo ignoro");
+        else
+            r.arte = cortar(v.textos.front(), LARGO_ARTE);
+    }
+    return r;
 }
 
 }  // namespace reproductores

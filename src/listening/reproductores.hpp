@@ -74,10 +74,14 @@ using Metadatos = std::map<std::string, Valor>;
 inline constexpr std::size_t LARGO_MAXIMO = 512;
 inline constexpr std::size_t LARGO_RECHAZO = 64 * 1024;
 
+// Longest address of a player's picture kept; a longer one is dropped (the track is kept).
+inline constexpr std::size_t LARGO_ARTE = 4096;
+
 // The track in MPRIS-style metadata ("xesam:artist" a list of texts, joined by ", "; "xesam:album"
-// and "xesam:title" texts; a single text is accepted for the artist). Values of the wrong type
-// or refused for their size count as missing; without a title, or without an artist, there is no
-// usable track. Each thing wrong adds a line to `avisos` (fixed texts naming the field).
+// and "xesam:title" texts; a single text is accepted for the artist; "mpris:artUrl" the address
+// of the player's picture, a text). Values of the wrong type or refused for their size count as
+// missing; without a title, or without an artist, there is no usable track. Each thing wrong
+// adds a line to `avisos` (fixed texts naming the field).
 std::optional<datos::Sonando> leer_metadatos(const Metadatos& metadatos,
                                              std::vector<std::string>& avisos);
 

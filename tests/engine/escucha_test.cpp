@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "engine/now_playing.hpp"
+#include "engine/servicio.hpp"
 #include "foundation/archivos.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
@@ -17,6 +20,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -114,12 +118,77 @@ TEST_F(EscuchaDelMotor, WithThisComputersPlayerAsTheSourceThePassAsksThePlayer) 
         << "no bus: as a service that fails";
 }
 
+// The resident engine where no service manager runs the listener: its loop listens between its
+// own passes, and goes on with them alone, saying so once, when the bus goes.
+TEST_F(EscuchaDelMotor, TheResidentLoopListensBetweenItsPassesAndGoesOnAloneWhenTheBusGoes) {
+    prueba::escribir(rutas::CONFIG(), R"({"modo": "rotacion_interrumpida"})");
+    const fs::path fin = tmp.ruta() / "fin";
+    hijo_ = fork();
+    ASSERT_GE(hijo_, 0);
+    if (hijo_ == 0) {
+        // A long step, so that anything the player changes is seen through the listener only.
+        servicio::correr(
+            4, [] { registro::registrar("prueba: pasada del motor"); }, nullptr,
+            [&] { return !fs::exists(fin); }, now_playing::pasada_del_reproductor);
+        _exit(0);
+    }
+    ASSERT_TRUE(esperar_en_el_log("prueba: pasada del motor"));
+    {
+        prueba::ReproductorFalso uno("uno", {"Kino", "Gruppa krovi", "Zvezda"});
+        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Kino - Zvezda"));
+        {
+            const archivos::Exclusivo turno(now_playing::PASADA());
+            uno.poner({"Stereolab", "Dots and Loops", "Miss Modular"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            for (const auto& linea : log())
+                EXPECT_THAT(linea, ::testing::Not(HasSubstr("Stereolab")))
+                    << "a listener's pass ran while another held the lock";
+        }
+        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Stereolab - Miss Modular"));
+    }
+    prueba::parar_bus();
+    ASSERT_TRUE(
+        esperar_en_el_log("escucha: termina (el bus se cerro), las pasadas de siempre siguen"));
+    const auto cuantas = [&] {
+        std::size_t n = 0;
+        for (const auto& linea : log()) n += linea == "prueba: pasada del motor";
+        return n;
+    };
+    const std::size_t antes = cuantas();
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (cuantas() == antes && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(cuantas(), antes) << "the loop's own passes stopped with the listener";
+    prueba::escribir(fin, "");
+    int estado = -1;
+    ASSERT_EQ(waitpid(hijo_, &estado, 0), hijo_);
+    hijo_ = -1;
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    const auto l = log();
+    EXPECT_EQ(std::count(l.begin(), l.end(),
+                         "escucha: termina (el bus se cerro), las pasadas de siempre siguen"),
+              1);
+    EXPECT_THAT(l, ::testing::Not(Contains(HasSubstr("error en la pasada"))));
+}
+
 TEST_F(EscuchaDelMotor, WithoutABusListeningEndsAtOnceWithItsReason) {
     prueba::parar_bus();
     EXPECT_EQ(now_playing::escuchar(), 1);
     const auto l = log();
     ASSERT_FALSE(l.empty());
     EXPECT_THAT(l.back(), HasSubstr("escucha: termina (no hay bus de sesion"));
+
+    // The resident loop says it once and goes on with its own passes.
+    servicio::correr(
+        0, [] { registro::registrar("prueba: pasada del motor"); }, [](int n) { return n < 3; }, {},
+        now_playing::pasada_del_reproductor);
+    auto despues = log();
+    despues.erase(despues.begin(), despues.begin() + static_cast<std::ptrdiff_t>(l.size()));
+    ASSERT_EQ(despues.size(), 5u);
+    EXPECT_EQ(despues[0], "servicio en marcha, cada 0 segundos");
+    EXPECT_THAT(despues[1], HasSubstr("escucha: termina (no hay bus de sesion"));
+    EXPECT_THAT(despues[1], HasSubstr("), las pasadas de siempre siguen"));
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(despues[i], "prueba: pasada del motor");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The now-playing interruption: reading what Last.fm says is playing, deciding whether the
 // wallpaper must change, making and reusing the wallpaper file, setting it on every monitor or
 // one, and pruning the folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unicode/brkiter.h>
@@ -293,6 +294,50 @@ TEST_F(Interrupcion, SinTapaNoCambiaNadaYSinAlbumCaeEnElDelTema) {
         fs::exists(rutas::AHORA() /
                    "Los Redondos - Oktubre - Vencedores [segoe es 0.214-0.075-0.977-0.838].jpg"));
     EXPECT_EQ(now_playing::leer_estado()["ultima_rotacion"], 5);
+}
+
+TEST_F(Interrupcion, SinTapaDeLosCatalogosVaLaImagenDelReproductorYSiSeRechazaUnaLinea) {
+    conocido("losredondos|", nullptr);
+    conocido("tema|losredondos|jijiji", nullptr);
+    falso.responder("/pagina.jpg", 200, std::string(9000, 'x'), {}, "GET");
+    struct Caso {
+        const char* que;
+        std::string arte;
+        const char* linea;  // the refusal, or nullptr when the picture is the cover
+    };
+    const std::vector<Caso> casos = {
+        {"a system file", "file:///etc/passwd", "    no uso la imagen del reproductor ("},
+        {"a page in place of the picture", falso.base() + "/pagina.jpg",
+         "    no uso la imagen del reproductor (no es una imagen entera"},
+        {"the web", falso.base() + "/tapa.jpg", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        now_playing::interrumpir(cfg, {"Los Redondos", "", "Jijiji", c.arte});
+        const auto l = log();
+        if (c.linea != nullptr) {
+            ASSERT_GE(l.size(), 2u);
+            EXPECT_EQ(l[l.size() - 2].rfind(c.linea, 0), 0u) << l[l.size() - 2];
+            EXPECT_THAT(l[l.size() - 2], ::testing::EndsWith("): " + c.arte));
+            EXPECT_EQ(l.back(), "    no encontre tapa para ese disco, dejo el fondo como esta");
+            EXPECT_TRUE(escritorio.llamadas_de("poner_fondo").empty());
+            EXPECT_TRUE(en_ahora().empty());
+        } else {
+            const fs::path hecho =
+                rutas::AHORA() / "Los Redondos - Jijiji [segoe es 0.214-0.075-0.977-0.838].jpg";
+            EXPECT_TRUE(fs::exists(hecho));
+            EXPECT_EQ(en_ahora().size(), 1u);
+            EXPECT_EQ(escritorio.llamadas_de("poner_fondo").size(), 1u);
+            EXPECT_THAT(l, ::testing::Contains("    fondo nuevo: " + hecho.filename().string() +
+                                               " (reproductor)"));
+        }
+    }
+    // A catalogue's cover comes first: the player's picture is not even asked for.
+    conocido("sodastereo|signos", disco("Soda Stereo", "Signos"));
+    const auto r =
+        now_playing::fondo_de("Soda Stereo", "Signos", "", &cfg, falso.base() + "/pagina.jpg");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(falso.cuantas("/pagina.jpg"), 1u) << "only from the refused case above";
 }
 
 TEST_F(Interrupcion, ElSelloSigueAlJuegoElIdiomaYElArea) {

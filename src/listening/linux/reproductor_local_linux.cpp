@@ -358,7 +358,7 @@ bool seguir_senales(const Conexion& con, std::string& motivo) {
 
 }  // namespace
 
-std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar) {
+std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar, const Reloj& reloj) {
     Conexion con;
     std::string motivo;
     if (!abrir(con, motivo) || !seguir_senales(con, motivo)) return motivo;
@@ -366,6 +366,8 @@ std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar) {
     if (!jugadores.listar(motivo)) return motivo;
     reproductores::Compas compas;
     reproductores::anotar(compas, reproductores::lo_que_suena(jugadores.sesiones()), ahora_s());
+    std::optional<double> proximo_tic;
+    if (reloj.tic) proximo_tic = ahora_s();
     for (;;) {
         while (DBusMessage* m = con.d->connection_pop_message(con.c)) {
             const Mensaje recibido(con.d, m);
@@ -373,13 +375,22 @@ std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar) {
             reproductores::anotar(compas, reproductores::lo_que_suena(jugadores.sesiones()),
                                   ahora_s());
         }
+        if (proximo_tic && ahora_s() >= *proximo_tic) {
+            if (!reloj.tic()) return std::nullopt;
+            proximo_tic = ahora_s() + reloj.cada_s;
+            continue;
+        }
         if (const auto toca = reproductores::tomar(compas, ahora_s())) {
             if (!paso(*toca)) return std::nullopt;
             continue;
         }
-        int espera_ms = -1;  // nothing waits: blocked until the bus has something
-        if (const auto cuando = reproductores::vence(compas))
-            espera_ms = std::max(0, static_cast<int>(std::ceil((*cuando - ahora_s()) * 1000)));
+        // Blocked until the bus has something, or until what waits falls due.
+        std::optional<double> cuando = reproductores::vence(compas);
+        if (proximo_tic) cuando = cuando ? std::min(*cuando, *proximo_tic) : *proximo_tic;
+        int espera_ms = -1;
+        if (cuando)
+            espera_ms = static_cast<int>(
+                std::clamp(std::ceil((*cuando - ahora_s()) * 1000), 0.0, 3600'000.0));
         if (!con.d->connection_read_write(con.c, espera_ms)) return std::string("el bus se cerro");
     }
 }
