@@ -4,7 +4,8 @@
 //   build-*/bin/bench_componer [--tapa=cover.jpg] --benchmark_repetitions=7
 //
 // Without --tapa a synthetic cover is made (60 soft coloured discs on navy, blurred,
-// discs, JPEG quality 92). The counter pico_MiB is the process's peak resident memory.
+// discs, JPEG quality 92). The counter pico_MiB is the process's peak resident memory; cpu_ms
+// the process's CPU time (every thread) per run.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -37,6 +38,14 @@ std::filesystem::path hacer_tapa() {
     return ruta;
 }
 
+// CPU time of the whole process so far (every thread), in seconds.
+double cpu_proceso() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double pico_mib() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -48,7 +57,9 @@ void componer_y_guardar(benchmark::State& st) {
     generar_fondos::DatosFondo meta{
         "The Artist Name Here", "", "An Album Title (Deluxe)", "A Track Title", "1999",
         "Argentina / Uruguay",  ""};
+    const double c0 = cpu_proceso();
     for (auto _ : st) generar_fondos::guardar(generar_fondos::componer(g_tapa, meta), salida);
+    st.counters["cpu_ms"] = 1000 * (cpu_proceso() - c0) / static_cast<double>(st.iterations());
     st.counters["pico_MiB"] = pico_mib();
 }
 BENCHMARK(componer_y_guardar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

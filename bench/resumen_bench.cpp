@@ -3,6 +3,7 @@
 //
 //   build-*/bin/bench_resumen --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <map>
 
@@ -17,6 +18,23 @@ namespace gf = generar_fondos;
 using namespace resumen_bench;
 
 namespace {
+
+// CPU time of the whole process so far (every thread), in seconds: the kernels run on several
+// threads, and the benchmark's own CPU column counts only the thread that times them.
+double cpu_proceso() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs `f` once per iteration; the counter cpu_ms is the process's CPU time per iteration.
+template <class F>
+void medir(benchmark::State& st, F f) {
+    const double c0 = cpu_proceso();
+    for (auto _ : st) f();
+    st.counters["cpu_ms"] = 1000 * (cpu_proceso() - c0) / static_cast<double>(st.iterations());
+}
 
 const std::vector<std::string> NOMBRES = {"Soda Stereo",   "Björk",     "The Velvet Underground",
                                           "Charly García", "Sigur Rós", "Massive Attack"};
@@ -35,8 +53,9 @@ void preparar() {
 void collage(benchmark::State& st) {
     preparar();
     const auto v = items(static_cast<int>(st.range(0)), NOMBRES);
-    for (auto _ : st)
+    medir(st, [&] {
         modos::_guardar(modos::collage(v, std::string("32 artistas"), st.range(1) != 0), "b.jpg");
+    });
 }
 BENCHMARK(collage)
     ->Args({1, 1})
@@ -50,8 +69,9 @@ BENCHMARK(collage)
 void nube(benchmark::State& st) {
     preparar();
     const auto p = palabras(150, GENEROS);
-    for (auto _ : st)
+    medir(st, [&] {
         modos::_guardar(modos::nube(p, [](int) { return std::string("Tus generos"); }), "b.jpg");
+    });
 }
 BENCHMARK(nube)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -85,8 +105,9 @@ BENCHMARK(repartir_150)->Unit(benchmark::kMillisecond)->UseRealTime();
 void reloj(benchmark::State& st) {
     preparar();
     const auto f = franjas();
-    for (auto _ : st)
+    medir(st, [&] {
         modos::_guardar(modos::reloj_horarios(f, std::string("Horas de escucha")), "b.jpg");
+    });
 }
 BENCHMARK(reloj)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -94,8 +115,9 @@ void ficha(benchmark::State& st) {
     preparar();
     cachear(5, gf::normalizar("Björkx"));
     const lastfm_datos::ItemNuevo item{"Björk", "", 57, 1706745600, url_de(5)};
-    for (auto _ : st)
+    medir(st, [&] {
         modos::_guardar(*modos::ficha_de(item, "es", false, std::string("Artista nuevo")), "b.jpg");
+    });
 }
 BENCHMARK(ficha)->Unit(benchmark::kMillisecond)->UseRealTime();
 
