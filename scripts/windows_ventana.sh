@@ -3,7 +3,7 @@
 # meets it: screenshots of a fresh start, of a Last.fm user's window and of the window in
 # Japanese (written to the folder given, for looking at); a second fondalia.exe brings the first
 # to the front and ends with status 0 (the "Fondalia_unica" mutex); the tray icon docks in the
-# tray host.
+# tray host; Apply turns the engine on (the task is in Wine's Task Scheduler).
 #
 #   scripts/windows_ventana.sh [windows build folder] [linux bin folder] [screenshots folder]
 set -euo pipefail
@@ -30,6 +30,15 @@ terminar_ventana() {
   terminar_wine
 }
 trap terminar_ventana EXIT
+# The tray host's panel, and how many windows are docked in it.
+for _ in $(seq 1 50); do
+  panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1)
+  [ -n "$panel" ] && break
+  sleep 0.1
+done
+[ -n "$panel" ] || falla "el anfitrion de la bandeja no arranco"
+en_bandeja() { xwininfo -tree -id "$panel" | grep -cE '^ +0x'; }
+bandeja_vacia=$(en_bandeja)
 
 # The top-level window whose title is "Fondalia", once mapped.
 ventana_visible() { xdotool search --onlyvisible --name '^Fondalia$' 2>/dev/null | head -1; }
@@ -67,6 +76,20 @@ captura usuario
 [ "$(xdotool search --onlyvisible --name '^Fondalia$' | wc -l)" -eq 1 ] || falla "hay dos ventanas"
 bien "un segundo fondalia.exe trae la primera al frente y termina con 0"
 xwininfo -root -tree | grep -qi "fondalia" && bien "la ventana esta en el arbol de X"
+[ "$(en_bandeja)" -gt "$bandeja_vacia" ] || falla "el icono no esta en la bandeja"
+bien "el icono esta en la bandeja"
+# Apply, the button at the right end of the row above the status bar, turns the engine on.
+BOTON_DESDE_ABAJO=45  # the status bar and half the button's row, in pixels from the window's bottom
+eval "$(xdotool getwindowgeometry --shell "$(ventana_visible)")"
+xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - BOTON_DESDE_ABAJO)) click 1
+TAREA="$WINEPREFIX/drive_c/windows/system32/tasks/Fondalia"
+for _ in $(seq 1 120); do
+  [ -f "$TAREA" ] && break
+  sleep 0.5
+done
+captura aplicada
+[ -f "$TAREA" ] || falla "Aplicar no encendio el motor (no hay tarea): $(tail -5 "$TMP/ventana.txt")"
+bien "Aplicar enciende el motor: la tarea esta en el Programador de tareas de Wine"
 cerrar
 
 # Japanese.
