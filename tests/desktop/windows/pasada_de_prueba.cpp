@@ -5,6 +5,7 @@
 // failing pass and the loop going on.
 #include <windows.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "engine/configuracion.hpp"
@@ -27,6 +28,11 @@ void una_vez(const Config&, bool) {
         CloseHandle(h);
     }
     if (pasadas == 2) throw std::runtime_error("pasada de prueba fallida");
+}
+
+// The players' changes never come here: Wine has no media session, so the loop polls.
+bool pasada_del_reproductor(const std::optional<Actual>&) {
+    return true;
 }
 
 }  // namespace now_playing
