@@ -117,13 +117,15 @@ TEST_F(ArteDelReproductor, TheCeilingHoldsForFilesAndDownloadsAndNoFolderRefuses
 }
 
 TEST_F(ArteDelReproductor, AFilesAddressReadsBackWhateverItsNameHolds) {
-    for (const std::string nombre : {"tapa uno.png", "100% #1?.png", "Gruppa krovi – Кино.png"}) {
+    // Names that a file address must escape, and that both systems allow ('?' is not a file
+    // name character on Windows).
+    for (const std::string nombre : {"tapa uno.png", "100% #1.png", "Gruppa krovi – Кино.png"}) {
         SCOPED_TRACE(nombre);
         const fs::path archivo = casa / fs::u8path(nombre);
         prueba::escribir(archivo, IMAGEN);
         const std::string url = arte_del_reproductor::direccion_de_archivo(archivo);
         EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
-        EXPECT_EQ(url.find_first_of(" #?"), std::string::npos) << url;
+        EXPECT_EQ(url.find_first_of(" #"), std::string::npos) << url;
         EXPECT_EQ(arte_del_reproductor::leer(url, casa, arte_del_reproductor::limite()), IMAGEN);
     }
 }
