@@ -42,6 +42,10 @@ if [ $VENTANA = 1 ]; then
   mkdir -p "$CARPETA/platforms" "$CARPETA/styles"
   cp "$LIBS/plugins/platforms/qwindows.dll" "$CARPETA/platforms/"
   cp "$LIBS/plugins/styles/"*.dll "$CARPETA/styles/"
+  # Qt's own texts (its dialogs' buttons) in the window's language: Debian's translations of the
+  # same Qt, which the window looks for in "translations" beside the program.
+  mkdir -p "$CARPETA/translations"
+  cp /usr/share/qt6/translations/qtbase_*.qm "$CARPETA/translations/"
 fi
 
 SISTEMA=" $(echo $SISTEMA) "
