@@ -2,8 +2,8 @@
 #include <io.h>
 #include <process.h>
 #include <share.h>
-#include <sys/locking.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <fstream>
 #include <system_error>
@@ -11,6 +11,14 @@
 #include "foundation/archivos_plataforma.hpp"
 
 namespace archivos::plataforma {
+
+namespace {
+
+HANDLE manejador(int descriptor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+}  // namespace
 
 long id_proceso() {
     return static_cast<long>(_getpid());
@@ -35,14 +43,17 @@ bool crear_carpeta(const std::filesystem::path& carpeta) {
 
 void solo_dueno(const std::filesystem::path&) {}
 
-// The C runtime's byte-range lock on the first byte; LK_LOCK retries for about ten seconds,
-// then the merge goes on unlocked.
+// The whole-file lock of the system, waiting as long as the holder keeps it (a pass can
+// outlast any fixed wait, and going on unlocked would let two writers meet). Locks belong to
+// the handle, so a second opening in the same process waits too, as on Linux.
 int bloquear(const std::filesystem::path& ruta) {
     int fd = -1;
     if (_wsopen_s(&fd, ruta.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
                   _S_IREAD | _S_IWRITE) != 0)
         return -1;
-    if (_locking(fd, _LK_LOCK, 1) != 0) {
+    OVERLAPPED desde_el_principio{};
+    if (!LockFileEx(manejador(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
+                    &desde_el_principio)) {
         _close(fd);
         return -1;
     }
@@ -50,8 +61,8 @@ int bloquear(const std::filesystem::path& ruta) {
 }
 
 void desbloquear(int descriptor) {
-    _lseek(descriptor, 0, SEEK_SET);
-    _locking(descriptor, _LK_UNLCK, 1);
+    OVERLAPPED desde_el_principio{};
+    UnlockFileEx(manejador(descriptor), 0, MAXDWORD, MAXDWORD, &desde_el_principio);
     _close(descriptor);
 }
 
