@@ -270,7 +270,6 @@ TEST_F(Ventana, TheWindowFitsItsContentsAndAStatusNeverWidensIt) {
     EXPECT_EQ(w.size(), en);
     EXPECT_EQ(w.sizeHint(), en);
     EXPECT_EQ(w.texto_estado(), largo);
-    QSize mayor;
     for (const auto& l : idiomas::IDIOMAS) {
         const std::string codigo(l.codigo);
         SCOPED_TRACE(codigo);
@@ -278,12 +277,11 @@ TEST_F(Ventana, TheWindowFitsItsContentsAndAStatusNeverWidensIt) {
         EXPECT_EQ(w.size(), w.sizeHint());
         EXPECT_EQ(w.maximumSize(), w.size());
         EXPECT_GT(w.width(), 600);  // the whole window, not only its menu bar
-        mayor = mayor.expandedTo(w.size());
+        // The widest language measures 1008 px here: it fits a 1024 px screen, without the
+        // margin wanted yet.
+        EXPECT_LE(w.width(), 1024);
+        EXPECT_LE(w.height(), 768 - 60);
     }
-    // The widest language measures 1008 px here: it fits a 1024 px screen, without the margin
-    // wanted yet.
-    EXPECT_LE(mayor.width(), 1024);
-    EXPECT_LE(mayor.height(), 768 - 60);
     w._cambiar_idioma("en");
     EXPECT_EQ(w.size(), en);
 }
@@ -579,7 +577,7 @@ TEST_F(Ventana, SamplesAreWrittenWithTheTopAlbumAndTheAreaDragsOnTheCanvas) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", FONDALIA_PLATAFORMA_QT);
     QApplication aplicacion(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
