@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -603,22 +602,18 @@ std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar, cons
     std::optional<double> proximo_tic;
     if (reloj.tic) proximo_tic = ahora_s();
     for (;;) {
-        if (proximo_tic && ahora_s() >= *proximo_tic) {
+        const auto turno = reproductores::turno(compas, proximo_tic, ahora_s());
+        if (turno.que == reproductores::Turno::Que::latido) {
             if (!reloj.tic()) return std::nullopt;
             proximo_tic = ahora_s() + reloj.cada_s;
             continue;
         }
-        if (const auto toca = reproductores::tomar(compas, ahora_s())) {
-            if (!paso(*toca)) return std::nullopt;
+        if (turno.que == reproductores::Turno::Que::paso) {
+            if (!paso(turno.toca)) return std::nullopt;
             continue;
         }
         // Asleep until a session says something, or until what waits falls due.
-        std::optional<double> cuando = reproductores::vence(compas);
-        if (proximo_tic) cuando = cuando ? std::min(*cuando, *proximo_tic) : *proximo_tic;
-        DWORD espera = INFINITE;
-        if (cuando)
-            espera = static_cast<DWORD>(
-                std::clamp(std::ceil((*cuando - ahora_s()) * 1000), 0.0, 3600'000.0));
+        const DWORD espera = turno.espera_ms < 0 ? INFINITE : static_cast<DWORD>(turno.espera_ms);
         const DWORD r = WaitForSingleObject(sesiones.evento(), espera);
         if (r == WAIT_FAILED) return std::string("la espera fallo");
         if (r == WAIT_OBJECT_0) {

@@ -1,6 +1,7 @@
 #include "listening/reproductores.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace reproductores {
 
@@ -46,6 +47,25 @@ std::optional<std::optional<datos::Sonando>> tomar(Compas& compas, double t) {
     compas.hecho = compas.nuevo;
     compas.ultimo_paso = t;
     return compas.nuevo;
+}
+
+Turno turno(Compas& compas, std::optional<double> proximo_latido, double t) {
+    Turno r;
+    if (proximo_latido && t >= *proximo_latido) {
+        r.que = Turno::Que::latido;
+        return r;
+    }
+    if (auto toca = tomar(compas, t)) {
+        r.que = Turno::Que::paso;
+        r.toca = std::move(*toca);
+        return r;
+    }
+    std::optional<double> cuando = vence(compas);
+    if (proximo_latido) cuando = cuando ? std::min(*cuando, *proximo_latido) : *proximo_latido;
+    if (cuando)
+        r.espera_ms = static_cast<int>(std::clamp(std::ceil((*cuando - t) * 1000), 0.0,
+                                                  static_cast<double>(ESPERA_MAXIMA_MS)));
+    return r;
 }
 
 std::string cortar(const std::string& s, std::size_t bytes) {

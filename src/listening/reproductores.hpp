@@ -60,6 +60,22 @@ std::optional<double> vence(const Compas& compas);
 // possibly nothing: pause and stop lead to the step of "nothing plays"); else nothing.
 std::optional<std::optional<datos::Sonando>> tomar(Compas& compas, double t);
 
+// What a listener's loop does next.
+struct Turno {
+    enum class Que { latido, paso, dormir };
+    Que que = Que::dormir;
+    std::optional<datos::Sonando> toca;  // paso: what plays for the step
+    int espera_ms = -1;  // dormir: until what waits falls due; -1: until a player speaks
+};
+
+// Longest sleep of a listener, in milliseconds, however far off what waits is.
+inline constexpr int ESPERA_MAXIMA_MS = 3600'000;
+
+// At time `t`, with the clock's next tick at `proximo_latido` (nothing without a clock): the
+// tick when it is due; else the step of a change that is due (marked done, as tomar); else the
+// sleep until the nearer of both, in whole milliseconds rounded up, at most ESPERA_MAXIMA_MS.
+Turno turno(Compas& compas, std::optional<double> proximo_latido, double t);
+
 // A metadata value as a player sent it: a text, a list of texts, or anything else.
 struct Valor {
     enum class Tipo { texto, textos, otro };

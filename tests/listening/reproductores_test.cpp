@@ -146,6 +146,48 @@ TEST(Compas, NothingWaitsMeansNoWakeUp) {
     EXPECT_FALSE(reproductores::vence(compas));
 }
 
+// The loop's next move: the clock's tick first, then a due step, else the sleep until the nearer
+// of both, rounded up to whole milliseconds and capped; without either, until a player speaks.
+TEST(Turno, TickThenDueStepElseSleepUntilTheNearerOfBoth) {
+    using Que = reproductores::Turno::Que;
+    const double asentado = 10 + reproductores::ASENTAR_S;
+    struct Caso {
+        const char* que_es;
+        bool cambio;  // A heard at 10
+        std::optional<double> latido;
+        double t;
+        Que que;
+        int espera_ms;
+    };
+    for (const Caso& c : {
+             Caso{"nothing at all", false, std::nullopt, 10, Que::dormir, -1},
+             Caso{"only the clock", false, 70, 10, Que::dormir, 60'000},
+             Caso{"the clock far off", false, 1e9, 10, Que::dormir,
+                  reproductores::ESPERA_MAXIMA_MS},
+             Caso{"the clock is due", false, 10, 10, Que::latido, -1},
+             Caso{"the tick before a due step", true, 10, asentado, Que::latido, -1},
+             Caso{"a change settling", true, std::nullopt, 10.125, Que::dormir, 125},
+             Caso{"a change settling before the clock", true, 11, 10, Que::dormir, 250},
+             Caso{"the clock before the change", true, 10.125, 10, Que::dormir, 125},
+             Caso{"a part of a millisecond is a whole one", true, std::nullopt, 10.2495,
+                  Que::dormir, 1},
+             Caso{"a due step", true, 11, asentado, Que::paso, -1},
+         }) {
+        SCOPED_TRACE(c.que_es);
+        reproductores::Compas compas;
+        if (c.cambio) reproductores::anotar(compas, A, 10);
+        const auto turno = reproductores::turno(compas, c.latido, c.t);
+        EXPECT_EQ(turno.que, c.que);
+        if (c.que == Que::dormir) {
+            EXPECT_EQ(turno.espera_ms, c.espera_ms);
+        }
+        if (c.que == Que::paso) {
+            EXPECT_EQ(turno.toca, A);
+            EXPECT_FALSE(reproductores::vence(compas)) << "the step is marked done";
+        }
+    }
+}
+
 Valor texto(const std::string& s) {
     return {Valor::Tipo::texto, {s}, "s"};
 }

@@ -1,9 +1,7 @@
 // The players of the session bus (MPRIS): each owns a name "org.mpris.MediaPlayer2.*" and says
 // what it plays through the properties of "org.mpris.MediaPlayer2.Player", announcing changes
 // with PropertiesChanged; the bus announces players that come and go with NameOwnerChanged.
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -375,23 +373,19 @@ std::optional<std::string> escuchar(const Paso& paso, const Avisar& avisar, cons
             reproductores::anotar(compas, reproductores::lo_que_suena(jugadores.sesiones()),
                                   ahora_s());
         }
-        if (proximo_tic && ahora_s() >= *proximo_tic) {
+        const auto turno = reproductores::turno(compas, proximo_tic, ahora_s());
+        if (turno.que == reproductores::Turno::Que::latido) {
             if (!reloj.tic()) return std::nullopt;
             proximo_tic = ahora_s() + reloj.cada_s;
             continue;
         }
-        if (const auto toca = reproductores::tomar(compas, ahora_s())) {
-            if (!paso(*toca)) return std::nullopt;
+        if (turno.que == reproductores::Turno::Que::paso) {
+            if (!paso(turno.toca)) return std::nullopt;
             continue;
         }
         // Blocked until the bus has something, or until what waits falls due.
-        std::optional<double> cuando = reproductores::vence(compas);
-        if (proximo_tic) cuando = cuando ? std::min(*cuando, *proximo_tic) : *proximo_tic;
-        int espera_ms = -1;
-        if (cuando)
-            espera_ms = static_cast<int>(
-                std::clamp(std::ceil((*cuando - ahora_s()) * 1000), 0.0, 3600'000.0));
-        if (!con.d->connection_read_write(con.c, espera_ms)) return std::string("el bus se cerro");
+        if (!con.d->connection_read_write(con.c, turno.espera_ms))
+            return std::string("el bus se cerro");
     }
 }
 
