@@ -64,6 +64,22 @@ class EscuchaDelMotor : public prueba::ConMotor {
         return false;
     }
 
+    // The player plays Kino, then changes track while a pass in flight holds the lock: the
+    // listener's pass for the new track waits for it, then runs.
+    void un_cambio_espera_a_la_pasada_en_curso() {
+        prueba::ReproductorFalso uno("uno", {"Kino", "Gruppa krovi", "Zvezda"});
+        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Kino - Zvezda"));
+        {
+            const archivos::Exclusivo turno(now_playing::PASADA());
+            uno.poner({"Stereolab", "Dots and Loops", "Miss Modular"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            for (const auto& linea : log())
+                EXPECT_THAT(linea, ::testing::Not(HasSubstr("Stereolab")))
+                    << "a listener's pass ran while another held the lock";
+        }
+        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Stereolab - Miss Modular"));
+    }
+
     pid_t hijo_ = -1;
 };
 
@@ -72,19 +88,8 @@ TEST_F(EscuchaDelMotor, ATrackChangeIsAPassWithThePlayersTrackAndNothingPlayingT
     escuchar();
     ASSERT_TRUE(esperar_en_el_log("prueba: pregunto al servicio"))
         << "nothing plays at the start: the ordinary pass";
-    {
-        prueba::ReproductorFalso uno("uno", {"Kino", "Gruppa krovi", "Zvezda"});
-        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Kino - Zvezda"));
-        {
-            // A pass in flight holds the lock: the listener's pass waits for it.
-            const archivos::Exclusivo turno(now_playing::PASADA());
-            uno.poner({"Stereolab", "Dots and Loops", "Miss Modular"});
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            for (const auto& linea : log())
-                EXPECT_THAT(linea, ::testing::Not(HasSubstr("Stereolab")));
-        }
-        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Stereolab - Miss Modular"));
-    }
+    un_cambio_espera_a_la_pasada_en_curso();
+    if (HasFatalFailure()) return;
     prueba::parar_bus();
     int estado = -1;
     ASSERT_EQ(waitpid(hijo_, &estado, 0), hijo_);
@@ -133,19 +138,8 @@ TEST_F(EscuchaDelMotor, TheResidentLoopListensBetweenItsPassesAndGoesOnAloneWhen
         _exit(0);
     }
     ASSERT_TRUE(esperar_en_el_log("prueba: pasada del motor"));
-    {
-        prueba::ReproductorFalso uno("uno", {"Kino", "Gruppa krovi", "Zvezda"});
-        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Kino - Zvezda"));
-        {
-            const archivos::Exclusivo turno(now_playing::PASADA());
-            uno.poner({"Stereolab", "Dots and Loops", "Miss Modular"});
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            for (const auto& linea : log())
-                EXPECT_THAT(linea, ::testing::Not(HasSubstr("Stereolab")))
-                    << "a listener's pass ran while another held the lock";
-        }
-        ASSERT_TRUE(esperar_en_el_log("prueba: interrumpo con Stereolab - Miss Modular"));
-    }
+    un_cambio_espera_a_la_pasada_en_curso();
+    if (HasFatalFailure()) return;
     prueba::parar_bus();
     ASSERT_TRUE(
         esperar_en_el_log("escucha: termina (el bus se cerro), las pasadas de siempre siguen"));
