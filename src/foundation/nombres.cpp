@@ -10,22 +10,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "foundation/grafemas.hpp"
+
 namespace nombres {
 
 namespace {
-
-// One character iterator per thread: creating one loads ICU's rules, which costs far more than
-// breaking a name.
-icu::BreakIterator* iterador_de_grafemas() {
-    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
-        UErrorCode err = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> i(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
-        if (U_FAILURE(err)) i.reset();
-        return i;
-    }();
-    return it.get();
-}
 
 std::size_t unidades(UChar32 c, Medida m) {
     if (m == Medida::utf16) return c > 0xFFFF ? 2 : 1;
@@ -35,7 +24,8 @@ std::size_t unidades(UChar32 c, Medida m) {
 // The prefix of `texto` (in UTF-16, as ICU holds it) that ends on a grapheme boundary, measures
 // at most `limite` units and holds at most `maximo_cp` code points; its length in UTF-16 units.
 int32_t prefijo(const icu::UnicodeString& u, std::size_t limite, Medida m, std::size_t maximo_cp) {
-    icu::BreakIterator* it = iterador_de_grafemas();
+    const grafemas::Iterador iterador = grafemas::iterador();
+    icu::BreakIterator* it = iterador.get();
     std::size_t medido = 0, puntos = 0;
     int32_t cabe = 0;
     if (!it) {

@@ -1,5 +1,6 @@
-// HTTP client on libcurl. One easy handle per thread is kept alive so that consecutive requests
-// to the same host reuse the open connection (a genre cloud makes over a hundred of them).
+// HTTP client on libcurl. Easy handles are kept alive between requests so that consecutive
+// requests to the same host reuse the open connection (a genre cloud makes over a hundred of
+// them); a request takes the handle given back last, so one thread's requests keep one handle.
 #include "net/http.hpp"
 
 #include <curl/curl.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/reserva.hpp"
 #include "foundation/version.hpp"
 
 namespace http {
@@ -25,16 +27,22 @@ struct Liberar {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
-thread_local std::unique_ptr<CURL, Liberar> propia;
+using Manijas = reserva::Reserva<CURL, Liberar>;
 
-// The thread's handle; reset before each request so no option leaks from the previous one,
-// while its connection cache survives the reset.
-CURL* manija() {
+// Never destroyed: handles may still be given back while the process ends.
+Manijas& manijas() {
+    static Manijas* const m = new Manijas([] { return curl_easy_init(); });
+    return *m;
+}
+
+// A handle, reset before each request so no option leaks from the previous one, while its
+// connection cache survives the reset.
+Manijas::Prestamo manija() {
     iniciar_curl();
-    if (!propia) propia.reset(curl_easy_init());
-    if (!propia) throw ErrorDeRed("no se pudo iniciar el cliente HTTP");
-    curl_easy_reset(propia.get());
-    return propia.get();
+    Manijas::Prestamo c = manijas().prestar();
+    if (!c) throw ErrorDeRed("no se pudo iniciar el cliente HTTP");
+    curl_easy_reset(c.get());
+    return c;
 }
 
 struct ListaCabeceras {
@@ -250,13 +258,15 @@ std::string Respuesta::cabecera(const std::string& nombre) const {
 }
 
 Respuesta get(const std::string& url, const Pares& consulta, const Opciones& op) {
-    CURL* c = manija();
+    const auto prestada = manija();
+    CURL* c = prestada.get();
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     return realizar(c, con_consulta(url, consulta), op);
 }
 
 Respuesta post_form(const std::string& url, const Pares& formulario, const Opciones& op) {
-    CURL* c = manija();
+    const auto prestada = manija();
+    CURL* c = prestada.get();
     std::string cuerpo = codificar_formulario(formulario);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(cuerpo.size()));
@@ -265,13 +275,14 @@ Respuesta post_form(const std::string& url, const Pares& formulario, const Opcio
 }
 
 Respuesta head(const std::string& url, const Opciones& op) {
-    CURL* c = manija();
+    const auto prestada = manija();
+    CURL* c = prestada.get();
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     return realizar(c, url, op);
 }
 
 void cerrar_conexiones() {
-    propia.reset();
+    manijas().vaciar();
 }
 
 void exigir_ok(const Respuesta& r) {

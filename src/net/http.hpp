@@ -90,8 +90,8 @@ Respuesta post_form(const std::string& url, const Pares& formulario, const Opcio
 // HEAD, following redirects; `url_final` is the address that answered.
 Respuesta head(const std::string& url, const Opciones& op = {});
 
-// Closes the calling thread's kept-alive connections (the next request opens a new one), e.g.
-// before a local server goes away so that it need not wait for them to time out.
+// Closes the kept-alive connections of the handles no request is using (the next request opens
+// a new one), e.g. before a local server goes away so that it need not wait for them to time out.
 void cerrar_conexiones();
 
 // Raises ErrorHttp when the status is 400 or above.

@@ -7,6 +7,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include "foundation/grafemas.hpp"
 #include "foundation/texto.hpp"
 #include "rendering/generar_fondos.hpp"
 
@@ -48,19 +49,6 @@ imagen::Fuente encoger(std::string_view texto, const ArchivoFuente& fuente, int 
 
 namespace {
 
-// One character iterator per thread: creating one loads ICU's rules, which costs more than
-// breaking a line.
-icu::BreakIterator* iterador_de_grafemas() {
-    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
-        UErrorCode err = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> i(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), err));
-        if (U_FAILURE(err)) i.reset();
-        return i;
-    }();
-    return it.get();
-}
-
 // The longest prefix of `cs` (at least nothing) that fits with "..." after it, by `ancho`.
 template <class Ancho>
 std::size_t prefijo_que_cabe(std::size_t total, double ancho_max, Ancho&& ancho) {
@@ -75,7 +63,8 @@ std::size_t prefijo_que_cabe(std::size_t total, double ancho_max, Ancho&& ancho)
 }  // namespace
 
 std::vector<std::string> grafemas(std::string_view texto) {
-    icu::BreakIterator* it = iterador_de_grafemas();
+    const grafemas::Iterador iterador = grafemas::iterador();
+    icu::BreakIterator* it = iterador.get();
     if (!it) return caracteres(texto);
     const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())));

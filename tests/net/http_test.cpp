@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "support/servicio_falso.hpp"
 
@@ -192,6 +194,26 @@ TEST(Http, ConsecutiveRequestsOnOneThreadReuseTheConnection) {
     falso.en("/x", [](const Peticion& p) { return Contestacion{200, p.cabecera("REMOTE_PORT")}; });
     std::string primero = http::get(falso.base() + "/x").cuerpo;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(http::get(falso.base() + "/x").cuerpo, primero);
+}
+
+// The window makes its requests on threads that each end after one job: their handles outlive
+// them, unharmed, and the next threads reuse their connections.
+TEST(Http, RequestsFromThreadsThatEndKeepWorkingAndReuseConnections) {
+    prueba::ServicioFalso falso;
+    falso.en("/x", [](const Peticion& p) { return Contestacion{200, p.cabecera("REMOTE_PORT")}; });
+    std::set<std::string> puertos;
+    for (int tanda = 0; tanda < 10; ++tanda) {
+        std::vector<std::string> cuerpos(3);
+        std::vector<std::thread> hilos;
+        for (std::size_t h = 0; h < cuerpos.size(); ++h)
+            hilos.emplace_back([&, h] {
+                for (int i = 0; i < 3; ++i) cuerpos[h] = http::get(falso.base() + "/x").cuerpo;
+            });
+        for (auto& h : hilos) h.join();
+        puertos.insert(cuerpos.begin(), cuerpos.end());
+    }
+    EXPECT_EQ(falso.peticiones().size(), 90u);
+    EXPECT_LE(puertos.size(), 3u) << "each kept handle's connection is reused by later threads";
 }
 
 TEST(Http, CodificarTable) {

@@ -18,6 +18,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include "foundation/reserva.hpp"
 #include "rendering/imagen/remuestreo.hpp"
 
 namespace imagen {
@@ -669,13 +670,14 @@ VarianteCjk variante_cjk(std::string_view texto) {
     if (han.isEmpty()) return VarianteCjk::japonesa;
     // A character that the traditional-to-simplified mapping changes exists only in traditional
     // writing.
-    thread_local std::unique_ptr<icu::Transliterator> a_simplificado = [] {
+    // Never destroyed: transliterators may still be given back while the process ends.
+    static auto* const reserva = new reserva::Reserva<icu::Transliterator>([] {
         UErrorCode err = U_ZERO_ERROR;
         std::unique_ptr<icu::Transliterator> t(
             icu::Transliterator::createInstance("Hant-Hans", UTRANS_FORWARD, err));
-        if (U_FAILURE(err)) t.reset();
-        return t;
-    }();
+        return U_FAILURE(err) ? nullptr : t.release();
+    });
+    const auto a_simplificado = reserva->prestar();
     if (!a_simplificado) return VarianteCjk::china_simplificada;
     icu::UnicodeString simplificado = han;
     a_simplificado->transliterate(simplificado);
