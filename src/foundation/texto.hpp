@@ -17,6 +17,7 @@
 // ratio give, and a Latin name never matches a name in another script (their ratio is 0).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,14 @@ std::string mayusculas(std::string_view s);
 
 // White space (Unicode) trimmed at both ends.
 std::string sin_blancos_extremos(std::string_view s);
+
+// `s` with its %XX escapes undone (addresses, bus addresses, form fields), and with
+// `mas_es_espacio` (form encoding) '+' as a space. A '%' without two hexadecimal digits after it
+// stays as it is.
+std::string sin_escapes(std::string_view s, bool mas_es_espacio = false);
+
+// The same, for text that must be well formed (a file's path): nothing when a '%' lacks its two
+// hexadecimal digits or the result holds a NUL character.
+std::optional<std::string> sin_escapes_estricto(std::string_view s);
 
 }  // namespace texto

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/texto.hpp"
 #include "net/http.hpp"
 
 namespace arte_del_reproductor {
@@ -23,13 +24,6 @@ bool empieza(const std::string& s, const char* prefijo) {
     return true;
 }
 
-int valor_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The path of a file address, escapes decoded; raises Rechazo for another host or a bad escape.
 std::string ruta_de(const std::string& url) {
     std::string resto = url.substr(7);  // after "file://"
@@ -39,21 +33,9 @@ std::string ruta_de(const std::string& url) {
     const std::string anfitrion = barra == std::string::npos ? resto : resto.substr(0, barra);
     if (!anfitrion.empty() && anfitrion != "localhost") throw Rechazo("un archivo de otra maquina");
     if (barra == std::string::npos) throw Rechazo("una direccion de archivo sin ruta");
-    const std::string codificada = resto.substr(barra);
-    std::string ruta;
-    for (std::size_t i = 0; i < codificada.size(); ++i) {
-        if (codificada[i] != '%') {
-            ruta += codificada[i];
-            continue;
-        }
-        const int alto = i + 1 < codificada.size() ? valor_hex(codificada[i + 1]) : -1;
-        const int bajo = i + 2 < codificada.size() ? valor_hex(codificada[i + 2]) : -1;
-        if (alto < 0 || bajo < 0) throw Rechazo("una direccion de archivo mal escrita");
-        const char c = static_cast<char>(alto * 16 + bajo);
-        if (c == '\0') throw Rechazo("una direccion de archivo mal escrita");
-        ruta += c;
-        i += 2;
-    }
+    auto decodificada = texto::sin_escapes_estricto(std::string_view(resto).substr(barra));
+    if (!decodificada) throw Rechazo("una direccion de archivo mal escrita");
+    std::string ruta = std::move(*decodificada);
     // "file:///C:/..." names a Windows drive: its path starts at the letter.
     if (ruta.size() >= 3 && ruta[0] == '/' && std::isalpha(static_cast<unsigned char>(ruta[1])) &&
         ruta[2] == ':')

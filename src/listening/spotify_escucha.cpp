@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/texto.hpp"
 #include "listening/spotify_escucha_plataforma.hpp"
 
 namespace spotify {
@@ -27,30 +28,6 @@ struct Conexion {
     Reloj::time_point limite;
     std::string leido;
 };
-
-int valor_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string decodificar(std::string_view s) {
-    std::string r;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        int alto = 0, bajo = 0;
-        if (s[i] == '+') {
-            r += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && (alto = valor_hex(s[i + 1])) >= 0 &&
-                   (bajo = valor_hex(s[i + 2])) >= 0) {
-            r += static_cast<char>(alto * 16 + bajo);
-            i += 2;
-        } else {
-            r += s[i];
-        }
-    }
-    return r;
-}
 
 std::string respuesta(int estado, const char* razon, const std::string& cuerpo) {
     return "HTTP/1.1 " + std::to_string(estado) + " " + razon +
@@ -181,9 +158,10 @@ std::optional<std::string> parametro(const std::string& destino, const std::stri
         auto y = consulta.find('&');
         std::string_view par = consulta.substr(0, y);
         auto igual = par.find('=');
-        if (decodificar(par.substr(0, igual)) == nombre)
-            return igual == std::string_view::npos ? std::string()
-                                                   : decodificar(par.substr(igual + 1));
+        if (texto::sin_escapes(par.substr(0, igual), true) == nombre)
+            return igual == std::string_view::npos
+                       ? std::string()
+                       : texto::sin_escapes(par.substr(igual + 1), true);
         if (y == std::string_view::npos) break;
         consulta.remove_prefix(y + 1);
     }

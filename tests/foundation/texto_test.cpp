@@ -9,6 +9,7 @@
 #include "support/coma_decimal.hpp"
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -164,6 +165,33 @@ TEST(Texto, MayusculasYSinAcentos) {
     EXPECT_EQ(texto::sin_acentos("  Estados Unidos de América "), "estados unidos de america");
     EXPECT_EQ(texto::sin_acentos("República Federal de Alemania"), "republica federal de alemania");
     EXPECT_EQ(texto::sin_blancos_extremos("\u00a0 x y \n"), "x y");
+}
+
+// Escapes: a well-formed one of either case is undone, a broken one is kept (or, strictly,
+// refuses the text), '+' is a space only in form encoding, and a NUL never reaches a path.
+TEST(Texto, SinEscapesDeshaceLosBuenosYGuardaORechazaLosRotos) {
+    struct Caso {
+        const char* entrada;
+        const char* suelto;
+        const char* formulario;
+        std::optional<std::string> estricto;
+    };
+    for (const Caso& c : {
+             Caso{"/home/ana/M%C3%BAsica/a%2fb", "/home/ana/Música/a/b", "/home/ana/Música/a/b",
+                  "/home/ana/Música/a/b"},
+             Caso{"a+b%20c", "a+b c", "a b c", "a+b c"},
+             Caso{"100%", "100%", "100%", std::nullopt},
+             Caso{"%4", "%4", "%4", std::nullopt},
+             Caso{"%zz%41", "%zzA", "%zzA", std::nullopt},
+             Caso{"", "", "", ""},
+         }) {
+        SCOPED_TRACE(c.entrada);
+        EXPECT_EQ(texto::sin_escapes(c.entrada), c.suelto);
+        EXPECT_EQ(texto::sin_escapes(c.entrada, true), c.formulario);
+        EXPECT_EQ(texto::sin_escapes_estricto(c.entrada), c.estricto);
+    }
+    EXPECT_EQ(texto::sin_escapes("a%00b"), std::string("a\0b", 3));
+    EXPECT_EQ(texto::sin_escapes_estricto("a%00b"), std::nullopt);
 }
 
 }  // namespace

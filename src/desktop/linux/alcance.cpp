@@ -11,34 +11,11 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/texto.hpp"
+
 namespace alcance {
 
 namespace {
-
-int de_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A bus address value with its %XX escapes undone.
-std::string sin_escapes(const std::string& v) {
-    std::string r;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == '%' && i + 2 < v.size()) {
-            const int a = de_hex(v[i + 1]);
-            const int b = de_hex(v[i + 2]);
-            if (a >= 0 && b >= 0) {
-                r += static_cast<char>(a * 16 + b);
-                i += 2;
-                continue;
-            }
-        }
-        r += v[i];
-    }
-    return r;
-}
 
 std::vector<std::string> partir(const std::string& texto, char separador) {
     std::vector<std::string> r;
@@ -103,7 +80,7 @@ std::optional<bool> bus(const std::string& direccion) {
             const auto igual = clave.find('=');
             if (igual == std::string::npos) continue;
             const std::string nombre = clave.substr(0, igual);
-            const std::string valor = sin_escapes(clave.substr(igual + 1));
+            const std::string valor = texto::sin_escapes(clave.substr(igual + 1));
             if (nombre != "path" && nombre != "abstract") continue;
             alguno_unix = true;
             if (escucha(valor, nombre == "abstract")) return true;
