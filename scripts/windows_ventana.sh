@@ -30,14 +30,15 @@ terminar_ventana() {
   terminar_wine
 }
 trap terminar_ventana EXIT
-# The tray host's panel, and how many windows are docked in it.
+# The tray host's panel, and how many windows are docked in it (searches that find nothing yet
+# are not failures).
 for _ in $(seq 1 50); do
-  panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1)
+  panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1 || true)
   [ -n "$panel" ] && break
   sleep 0.1
 done
 [ -n "$panel" ] || falla "el anfitrion de la bandeja no arranco"
-en_bandeja() { xwininfo -tree -id "$panel" | grep -cE '^ +0x'; }
+en_bandeja() { xwininfo -tree -id "$panel" | grep -cE '^ +0x' || true; }
 bandeja_vacia=$(en_bandeja)
 
 # The top-level window whose title is "Fondalia", once mapped.
