@@ -73,14 +73,27 @@ Resultado registrar(const fs::path& programa) {
     return r;
 }
 
+namespace {
+
+// The registered task's definition, or nothing. A query that succeeds without showing the task
+// is no task: Wine's schtasks answers every query so, and taking that for a task registered for
+// another program made the window register one by itself.
+std::optional<std::string> registrada() {
+    Resultado r = schtasks({L"/Query", L"/TN", hijos::ancho(NOMBRE), L"/XML"});
+    if (r.codigo != 0 || r.salida.find("<Task") == std::string::npos) return std::nullopt;
+    return std::move(r.salida);
+}
+
+}  // namespace
+
 bool activa() {
-    return schtasks({L"/Query", L"/TN", hijos::ancho(NOMBRE)}).codigo == 0;
+    return registrada().has_value();
 }
 
 std::optional<std::string> comando() {
-    const Resultado r = schtasks({L"/Query", L"/TN", hijos::ancho(NOMBRE), L"/XML"});
-    if (r.codigo != 0) return std::nullopt;
-    return comando_en_xml(r.salida);
+    const auto xml = registrada();
+    if (!xml) return std::nullopt;
+    return comando_en_xml(*xml);
 }
 
 bool mismo_programa(const std::string& comando, const fs::path& programa) {

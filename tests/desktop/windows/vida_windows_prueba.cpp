@@ -320,6 +320,9 @@ int main() {
         comprobar(comando && tarea::mismo_programa(*comando, programa),
                   "el comando leido es el programa: " + comando.value_or("(nada)"));
     } else {
+        // Its empty success is no task, though one is registered: nothing to repair by itself.
+        comprobar(!tarea::activa() && !tarea::comando(),
+                  "un /Query que no muestra la tarea no es una tarea");
         std::printf(
             "nota  este schtasks no tiene /Query: activa y comando, solo con el grabador\n");
     }
