@@ -69,8 +69,10 @@ captura fresca
 cerrar
 bien "primera vez: $CAPTURAS/fresca.png"
 
-# A Last.fm user's window; a second start raises the first and ends with 0.
+# A Last.fm user's window (with a key of their own, so that none is asked for); a second start
+# raises the first and ends with 0.
 config rotacion_interrumpida '["discos|overall|8"]'
+sed -i 's/^{/{"api_key": "a3f0c2d4e5b6978812345678abcdef01", /' "$DATOS/config.json"
 abrir
 captura usuario
 (cd "$TMP" && timeout 60 "$WINE" "$CARPETA/fondalia.exe") || falla "el segundo fondalia.exe no termino con 0"
@@ -81,9 +83,10 @@ xwininfo -root -tree | grep -qi "fondalia" && bien "la ventana esta en el arbol 
 bien "el icono esta en la bandeja"
 # Apply, the button at the right end of the row above the status bar, turns the engine on.
 BOTON_DESDE_ABAJO=45  # the status bar and half the button's row, in pixels from the window's bottom
+TAREA="$WINEPREFIX/drive_c/windows/system32/tasks/Fondalia"
+[ ! -f "$TAREA" ] || falla "la tarea ya estaba antes de Aplicar"
 eval "$(xdotool getwindowgeometry --shell "$(ventana_visible)")"
 xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - BOTON_DESDE_ABAJO)) click 1
-TAREA="$WINEPREFIX/drive_c/windows/system32/tasks/Fondalia"
 for _ in $(seq 1 120); do
   [ -f "$TAREA" ] && break
   sleep 0.5
