@@ -18,9 +18,9 @@ add_custom_command(OUTPUT ${FONDALIA_ICONOS}/256x256/apps/fondalia.png
   COMMENT "Drawing the icon theme's pictures")
 add_custom_target(fondalia_iconos ALL DEPENDS ${FONDALIA_ICONOS}/256x256/apps/fondalia.png)
 
-# Whatever of the program this build makes: the main executable, the resident engine and the
-# window module.
-foreach(programa fondalia FondaliaMotor fondalia-motor)
+# Whatever of the program this build makes: the main executable, the resident engine, the
+# players' listener and the window module.
+foreach(programa fondalia FondaliaMotor fondalia-motor fondalia-escucha)
   if(TARGET ${programa})
     install(TARGETS ${programa} RUNTIME DESTINATION ${FONDALIA_PROGRAMA})
   endif()

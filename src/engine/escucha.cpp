@@ -3,56 +3,39 @@
 #include <string>
 
 #include "desktop/residentes.hpp"
+#include "engine/escucha_interna.hpp"
 #include "engine/now_playing.hpp"
 #include "foundation/json_archivo.hpp"
-#include "foundation/registro.hpp"
-#include "listening/reproductor_local.hpp"
 
 namespace now_playing {
 
-namespace {
-
-void error_en_la_pasada(const std::string& texto) {
-    registro::registrar("error en la pasada: " + texto);  // masked by the log writer
+void paso_del_reproductor(const std::optional<Actual>& actual) {
+    try {
+        const Config cfg = cargar_config();
+        // Without the interruption a track change changes nothing: the rotation keeps its
+        // own time, on the timer's passes.
+        if (json_archivo::texto_de(cfg, "modo") != "rotacion_interrumpida") return;
+        if (actual)
+            una_vez_con(cfg, *actual);
+        else
+            una_vez(cfg);
+    } catch (const std::exception& e) {
+        error_en_la_pasada(e.what());
+    } catch (...) {
+        error_en_la_pasada("excepcion de tipo desconocido");
+    }
 }
-
-}  // namespace
 
 // The pass runs in a child process, so that what it loads (TLS, fonts, codecs) never stays in
 // the listener, which lives as long as the session.
 bool pasada_del_reproductor(const std::optional<Actual>& actual) {
-    const auto desenlace = residentes::correr_pasada_aparte([&] {
-        try {
-            const Config cfg = cargar_config();
-            // Without the interruption a track change changes nothing: the rotation keeps its
-            // own time, on the timer's passes.
-            if (json_archivo::texto_de(cfg, "modo") != "rotacion_interrumpida") return;
-            if (actual)
-                una_vez_con(cfg, *actual);
-            else
-                una_vez(cfg);
-        } catch (const std::exception& e) {
-            error_en_la_pasada(e.what());
-        } catch (...) {
-            error_en_la_pasada("excepcion de tipo desconocido");
-        }
-    });
+    const auto desenlace = residentes::correr_pasada_aparte([&] { paso_del_reproductor(actual); });
     if (desenlace) error_en_la_pasada(*desenlace);
     return true;
 }
 
 int escuchar() {
-    registro::registrar("escucha: atenta a los reproductores del equipo");
-    bool escucho = false;
-    const auto fin = reproductor_local::escuchar(
-        [&](const std::optional<Actual>& actual) {
-            escucho = true;
-            return pasada_del_reproductor(actual);
-        },
-        [](const std::string& linea) { registro::registrar(linea); });
-    registro::registrar("escucha: termina (" + fin.value_or("") +
-                        "), las pasadas de siempre siguen");
-    return escucho ? 0 : 1;
+    return escuchar_con(pasada_del_reproductor);
 }
 
 }  // namespace now_playing

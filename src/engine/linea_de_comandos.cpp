@@ -3,9 +3,11 @@
 #include "engine/now_playing.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
+#include "engine/escucha_interna.hpp"
 #include "engine/instalacion.hpp"
 #include "engine/instalacion_interno.hpp"
 #include "engine/nombre_de_tipo.hpp"
@@ -80,8 +82,24 @@ void avisar_clave(const Config& cfg) {
     if (!aviso.empty()) registro::registrar(aviso);
 }
 
+// The step a small listener hands over (see escucha_interna.hpp), when this pass is one.
+std::optional<std::optional<Actual>> encargo_del_oyente() {
+    const char* texto = std::getenv(DEL_REPRODUCTOR);
+    if (texto == nullptr) return std::nullopt;
+    return tema_de_texto(texto);
+}
+
 int ejecutar(const std::string& orden) {
-    if (orden == "--escuchar") return escuchar();
+    if (orden == "--escuchar") {
+        pasar_a_la_escucha_aparte();
+        return escuchar();
+    }
+    if (orden == "--una-vez") {
+        if (const auto encargo = encargo_del_oyente()) {
+            paso_del_reproductor(*encargo);
+            return 0;
+        }
+    }
     const Config cfg = cargar_config();
     if (const auto estado = orden_de_vida(orden, cfg)) return *estado;
     if (orden == "--probar") avisar_clave(cfg);

@@ -45,13 +45,13 @@ fs::path temporal_para(const fs::path& destino) {
     std::snprintf(sufijo, sizeof sufijo, ".%ld.%u.%08llx.tmp", plataforma::id_proceso(),
                   contador.fetch_add(1), static_cast<unsigned long long>(azar() & 0xffffffffu));
     // The suffix must not push the name past the system's limit: the destination's part is cut
-    // (at a whole character) to leave it room. Only the suffix has to be unique.
+    // (at a whole code point) to leave it room. Only the suffix has to be unique.
     std::string nombre = texto_de(destino.filename());
     const std::size_t de_sufijo = std::char_traits<char>::length(sufijo);
     const nombres::Medida m = nombres::medida_del_sistema();
     const std::size_t limite = std::max(nombres::limite_del_sistema(), de_sufijo + 1);
     if (nombres::largo(nombre, m) + de_sufijo > limite)
-        nombre = nombres::cortar(nombre, limite - de_sufijo, m);
+        nombre = nombres::cortar_en_punto(nombre, limite - de_sufijo, m);
     nombre += sufijo;
     return destino.parent_path() / fs::path(std::u8string(nombre.begin(), nombre.end()));
 }

@@ -83,17 +83,6 @@ char mayuscula(char c) {
 
 }  // namespace
 
-std::size_t largo(std::string_view texto, Medida m) {
-    if (m == Medida::bytes) return texto.size();
-    std::size_t n = 0;
-    for (int32_t i = 0; i < static_cast<int32_t>(texto.size());) {
-        UChar32 c = 0;
-        U8_NEXT(texto.data(), i, static_cast<int32_t>(texto.size()), c);
-        n += c > 0xFFFF ? 2 : 1;
-    }
-    return n;
-}
-
 std::string cortar(std::string_view texto, std::size_t limite, Medida m) {
     return recortar_en(texto, limite, m, static_cast<std::size_t>(-1));
 }

@@ -43,8 +43,13 @@ std::size_t limite_en_carpeta(std::size_t carpeta, std::size_t maximo_ruta);
 // (wallpapers, curated files, caches, data).
 std::size_t limite_del_sistema();
 
-// Size of a UTF-8 text in units of `m`.
+// Size of a UTF-8 text in units of `m` (a malformed byte counts as at most one unit).
 std::size_t largo(std::string_view texto, Medida m);
+
+// The longest prefix of `texto` that ends on a code point boundary and measures at most `limite`
+// units of `m`. For names nobody reads (temporaries): it needs no text services, so that what
+// only writes files (the log, in every process) does not load them.
+std::string cortar_en_punto(std::string_view texto, std::size_t limite, Medida m);
 
 // The longest prefix of `texto` that ends on a grapheme-cluster boundary and measures at most
 // `limite` units of `m`; `texto` itself when it fits.

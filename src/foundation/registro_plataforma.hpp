@@ -18,7 +18,7 @@ void no_morir_por_la_salida();
 bool anexar(const std::filesystem::path& log, std::string_view bytes);
 
 // `bytes` with invalid UTF-8 sequences replaced by U+FFFD, so a damaged log stays readable text.
-// Windows: the system's converter; Linux: ICU.
+// Windows: the system's converter; Linux: by hand, as ICU does it.
 std::string utf8_valido(const std::string& bytes);
 
 }  // namespace registro::plataforma

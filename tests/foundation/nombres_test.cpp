@@ -88,6 +88,34 @@ TEST(Nombres, CortarSeQuedaEnUnLimiteDeGrafemaYMideEnLaUnidadDelSistema) {
     EXPECT_EQ(nombres::largo("a\U0001F600\u00E9", Medida::bytes), 7u);
 }
 
+TEST(Nombres, CortarEnPuntoNoPartePuntosYMideEnLaUnidadDelSistema) {
+    struct Caso {
+        std::string texto;
+        std::size_t limite;
+        Medida m;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"abc", 3, Medida::bytes, "abc"},
+        {"abc", 2, Medida::bytes, "ab"},
+        {"a\u00E9", 2, Medida::bytes, "a"},            // é is two bytes
+        {"a\u00E9", 2, Medida::utf16, "a\u00E9"},      // and one UTF-16 unit
+        {"\u661F\u91CE", 5, Medida::bytes, "\u661F"},  // three bytes each
+        {"a\U0001F600b", 2, Medida::utf16, "a"},       // a surrogate pair is two
+        {"a\U0001F600b", 3, Medida::utf16, "a\U0001F600"},
+        {"a\U0001F600b", 4, Medida::bytes, "a"},
+        {"", 0, Medida::bytes, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto + " / " + std::to_string(c.limite));
+        EXPECT_EQ(nombres::cortar_en_punto(c.texto, c.limite, c.m), c.esperado);
+    }
+    // A name cut for a temporary is never longer than the limit, whatever the script.
+    const std::string largo_japones = repetir("星野リズム", 30);
+    for (Medida m : {Medida::bytes, Medida::utf16})
+        EXPECT_LE(nombres::largo(nombres::cortar_en_punto(largo_japones, 200, m), m), 200u);
+}
+
 TEST(Nombres, AcotarGuardaLaColaYUnaHuellaSoloCuandoCorta) {
     const std::string cola = " [segoe es 0.214-0.075-0.977-0.838].jpg";
     // Fits: unchanged, no hash (names made before keep their form).

@@ -14,26 +14,12 @@
 #include <iostream>
 
 #include "desktop/linux/candado_linux.hpp"
+#include "desktop/linux/programa_aparte.hpp"
 #include "desktop/residentes.hpp"
 
 namespace residentes {
 
 namespace {
-
-// Whatever sits in the standard buffers is written now, so that a child, which starts with a
-// copy of them, never writes it a second time.
-void vaciar_salidas() {
-    std::cout.flush();
-    std::cerr.flush();
-    std::clog.flush();
-    std::fflush(nullptr);
-}
-
-std::string por_senal(int senal) {
-    std::string texto = "la pasada termino por la senal " + std::to_string(senal);
-    if (const char* nombre = sigabbrev_np(senal)) texto += std::string(" (SIG") + nombre + ")";
-    return texto;
-}
 
 // The child's side: it never returns into the caller's frames (which belong to the loop) and
 // ends with _exit, so that the parent's exit handlers and static destructors do not run twice.
@@ -63,14 +49,7 @@ std::optional<std::string> correr_pasada_aparte(const std::function<void()>& pas
         return "no pude crear el proceso de la pasada: " + std::string(std::strerror(errno));
     if (hijo == 0) en_el_hijo(padre, pasada);
 
-    int estado = 0;
-    while (waitpid(hijo, &estado, 0) < 0)
-        if (errno != EINTR)
-            return "no pude esperar el proceso de la pasada: " + std::string(std::strerror(errno));
-    if (WIFSIGNALED(estado)) return por_senal(WTERMSIG(estado));
-    if (WIFEXITED(estado) && WEXITSTATUS(estado) != 0)
-        return "la pasada termino con el estado " + std::to_string(WEXITSTATUS(estado));
-    return std::nullopt;
+    return esperar_pasada(hijo);
 }
 
 }  // namespace residentes

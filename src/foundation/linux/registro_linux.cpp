@@ -1,9 +1,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/registro_plataforma.hpp"
@@ -40,9 +40,41 @@ bool anexar(const std::filesystem::path& log, std::string_view bytes) {
     return entera;
 }
 
+// Written here rather than asked of ICU: the log writer is in every process, and the players'
+// listener, which lives as long as the session, must not load the text services for it. Each
+// maximal ill-formed subpart becomes one U+FFFD (as ICU and the Unicode standard's practice do):
+// a valid start followed by as many bytes as can still begin a valid sequence.
 std::string utf8_valido(const std::string& bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     std::string limpio;
-    icu::UnicodeString::fromUTF8(bytes).toUTF8String(limpio);
+    limpio.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char b = byte(i);
+        std::size_t largo = 0;
+        unsigned char bajo = 0x80, alto = 0xBF;  // the second byte's range
+        if (b < 0x80) largo = 1;
+        else if (b >= 0xC2 && b <= 0xDF) largo = 2;
+        else if (b >= 0xE0 && b <= 0xEF) largo = 3;
+        else if (b >= 0xF0 && b <= 0xF4) largo = 4;
+        if (b == 0xE0) bajo = 0xA0;
+        if (b == 0xED) alto = 0x9F;  // no surrogates
+        if (b == 0xF0) bajo = 0x90;
+        if (b == 0xF4) alto = 0x8F;  // nothing past U+10FFFF
+        std::size_t bien = largo == 0 ? 0 : 1;
+        while (bien < largo && i + bien < bytes.size()) {
+            const unsigned char c = byte(i + bien);
+            const bool cabe = bien == 1 ? c >= bajo && c <= alto : c >= 0x80 && c <= 0xBF;
+            if (!cabe) break;
+            ++bien;
+        }
+        if (largo != 0 && bien == largo) {
+            limpio.append(bytes, i, largo);
+            i += largo;
+        } else {
+            limpio += "\xEF\xBF\xBD";
+            i += std::max<std::size_t>(bien, 1);
+        }
+    }
     return limpio;
 }
 
