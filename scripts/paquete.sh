@@ -16,7 +16,8 @@ deb=$(ls "$salida"/fondalia_*.deb)
 contenido=$(dpkg-deb -c "$deb" | awk '{print $6}')
 
 faltan=0
-for f in ./usr/lib/fondalia/fondalia ./usr/bin/fondalia ./usr/lib/fondalia/idiomas/es.json \
+for f in ./usr/lib/fondalia/fondalia ./usr/lib/fondalia/fondalia-escucha ./usr/bin/fondalia \
+         ./usr/lib/fondalia/idiomas/es.json \
          ./usr/lib/fondalia/idiomas/zh.json ./usr/share/applications/fondalia.desktop \
          ./usr/share/icons/hicolor/256x256/apps/fondalia.png ./usr/share/doc/fondalia/copyright \
          ./usr/share/man/man1/fondalia.1.gz; do

@@ -27,7 +27,12 @@ std::optional<datos::Sonando> tema_de_texto(const std::string& texto) {
                                      nombre);
         return c->get<std::string>();
     };
-    return datos::Sonando(campo("artista"), campo("album"), campo("tema"), campo("arte"));
+    datos::Sonando tema;
+    tema.artista = campo("artista");
+    tema.album = campo("album");
+    tema.tema = campo("tema");
+    tema.arte = campo("arte");
+    return tema;
 }
 
 }  // namespace now_playing

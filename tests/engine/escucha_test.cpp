@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "engine/escucha_aparte.hpp"
+#include "engine/escucha_interna.hpp"
 #include "engine/now_playing.hpp"
 #include "engine/servicio.hpp"
 #include "foundation/archivos.hpp"
@@ -163,6 +167,84 @@ TEST_F(EscuchaDelMotor, TheResidentLoopListensBetweenItsPassesAndGoesOnAloneWhen
                          "escucha: termina (el bus se cerro), las pasadas de siempre siguen"),
               1);
     EXPECT_THAT(l, ::testing::Not(Contains(HasSubstr("error en la pasada"))));
+}
+
+// The small listener hands each step to the main executable: "--una-vez" with the track in its
+// environment (null when nothing plays), one program at a time, and a failed one is logged.
+TEST_F(EscuchaDelMotor, TheSmallListenerRunsEachStepAsAProgramWithTheTrackInItsEnvironment) {
+    const fs::path recibido = tmp.ruta() / "recibido";
+    const fs::path programa = tmp.ruta() / "fondalia";
+    // A stand-in for the main executable: notes what it was given; the track "Falla" fails.
+    prueba::escribir(programa, "#!/bin/sh\nprintf '%s %s\\n' \"$1\" \"$" +
+                                   std::string(now_playing::DEL_REPRODUCTOR) + "\" >> '" +
+                                   recibido.string() + "'\ncase \"$" +
+                                   now_playing::DEL_REPRODUCTOR + "\" in *Falla*) exit 3;; esac\n");
+    fs::permissions(programa, fs::perms::owner_all);
+    hijo_ = fork();
+    ASSERT_GE(hijo_, 0);
+    if (hijo_ == 0) _exit(now_playing::escuchar_aparte(programa));
+
+    const auto recibidos = [&] {
+        std::vector<std::string> r;
+        std::ifstream f(recibido);
+        for (std::string l; std::getline(f, l);) r.push_back(l);
+        return r;
+    };
+    const auto esperar_recibidos = [&](std::size_t n) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (recibidos().size() < n && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return recibidos().size() >= n;
+    };
+    ASSERT_TRUE(esperar_recibidos(1));
+    {
+        prueba::ReproductorFalso uno("uno", {"Kino", "Gruppa \"krovi\"", "Zvezda"});
+        ASSERT_TRUE(esperar_recibidos(2));
+        uno.poner({"Falla", "Disco", "Tema"});
+        ASSERT_TRUE(esperar_en_el_log("error en la pasada: la pasada termino con el estado 3"));
+    }
+    ASSERT_TRUE(esperar_recibidos(4)) << "the player's end is a step of nothing playing";
+    prueba::parar_bus();
+    int estado = -1;
+    ASSERT_EQ(waitpid(hijo_, &estado, 0), hijo_);
+    hijo_ = -1;
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    const auto r = recibidos();
+    EXPECT_EQ(r[0], "--una-vez null");
+    EXPECT_EQ(now_playing::tema_de_texto(r[1].substr(std::string("--una-vez ").size())),
+              (now_playing::Actual{"Kino", "Gruppa \"krovi\"", "Zvezda"}));
+    EXPECT_EQ(r[3], "--una-vez null");
+    EXPECT_THAT(log(), Contains("escucha: atenta a los reproductores del equipo"));
+}
+
+// The pass a small listener starts takes the step it was handed, not the ordinary pass; what it
+// cannot read is an error, not a pass for some other track.
+TEST_F(EscuchaDelMotor, APassHandedATrackTakesTheListenersStep) {
+    prueba::escribir(rutas::CONFIG(), R"({"modo": "rotacion_interrumpida"})");
+    struct Caso {
+        std::string encargo;
+        int estado;
+        std::string linea;
+    };
+    const std::vector<Caso> casos = {
+        {now_playing::tema_en_texto(now_playing::Actual{"Kino", "Gruppa krovi", "Zvezda", ""}), 0,
+         "prueba: interrumpo con Kino - Zvezda"},
+        {"null", 0, "prueba: pregunto al servicio"},
+        {R"({"artista": "Kino"})", 1, "el tema del oyente no se entiende: falta album"},
+        {"{no", 1, "el tema del oyente no se entiende"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.encargo);
+        const std::size_t antes = log().size();
+        ::setenv(now_playing::DEL_REPRODUCTOR, c.encargo.c_str(), 1);
+        EXPECT_EQ(now_playing::main({"--una-vez"}), c.estado);
+        ::unsetenv(now_playing::DEL_REPRODUCTOR);
+        const auto l = log();
+        ASSERT_GT(l.size(), antes);
+        EXPECT_THAT(
+            std::vector<std::string>(l.begin() + static_cast<std::ptrdiff_t>(antes), l.end()),
+            Contains(HasSubstr(c.linea)));
+    }
 }
 
 TEST_F(EscuchaDelMotor, WithoutABusListeningEndsAtOnceWithItsReason) {

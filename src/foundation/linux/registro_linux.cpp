@@ -52,10 +52,14 @@ std::string utf8_valido(const std::string& bytes) {
         const unsigned char b = byte(i);
         std::size_t largo = 0;
         unsigned char bajo = 0x80, alto = 0xBF;  // the second byte's range
-        if (b < 0x80) largo = 1;
-        else if (b >= 0xC2 && b <= 0xDF) largo = 2;
-        else if (b >= 0xE0 && b <= 0xEF) largo = 3;
-        else if (b >= 0xF0 && b <= 0xF4) largo = 4;
+        if (b < 0x80)
+            largo = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            largo = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            largo = 3;
+        else if (b >= 0xF0 && b <= 0xF4)
+            largo = 4;
         if (b == 0xE0) bajo = 0xA0;
         if (b == 0xED) alto = 0x9F;  // no surrogates
         if (b == 0xF0) bajo = 0x90;
