@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The configuration window's speed on a virtual X server: process start to first painted window
-# (goal <= 0.5 s, 57 items) and the rebuild after a language change (goal <= 150 ms). Without a
+# (goal <= 0.35 s, 57 items) and the rebuild after a language change (goal <= 80 ms). Without a
 # session bus (as here) Qt starts one through dbus-launch, which a desktop session never pays:
 # the runs are made both ways.
 #   bench/ventana.sh [build folder] [runs]

@@ -88,19 +88,27 @@ int main(int argc, char** argv) {
                 ventana.ajustes().seleccion.size(), (primera.fin_ns - inicio_ns) / 1e6,
                 primera.cpu);
 
+    // The first change to each language also opens its script's faces (Japanese and Chinese
+    // ones are large); later changes find them open. Both are reported.
     const char* lenguas[] = {"ja", "ru", "de", "zh", "en"};
-    std::vector<double> ms;
-    for (int i = 0; i < veces; ++i) {
+    std::vector<double> primeras, despues;
+    for (int i = 0; i < std::max(veces, 5); ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         ventana._cambiar_idioma(lenguas[i % 5]);
         QApplication::processEvents();  // layout and paint of the new widgets
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count());
+        (i < 5 ? primeras : despues)
+            .push_back(std::chrono::duration<double, std::milli>(
+                           std::chrono::steady_clock::now() - t0)
+                           .count());
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("cambio de idioma (%d veces): mediana %.1f ms, maxima %.1f ms\n", veces,
-                ms[ms.size() / 2], ms.back());
+    std::printf("primer cambio a cada idioma (ja ru de zh en):");
+    for (double m : primeras) std::printf(" %.1f", m);
+    std::printf(" ms\n");
+    if (!despues.empty()) {
+        std::sort(despues.begin(), despues.end());
+        std::printf("cambios siguientes (%zu): mediana %.1f ms, maxima %.1f ms\n",
+                    despues.size(), despues[despues.size() / 2], despues.back());
+    }
     std::error_code ec;
     fs::remove_all(raiz, ec);
     return 0;
