@@ -1,7 +1,9 @@
 // The engine as the listener of this computer's players: a long-lived process that sleeps on the
 // session bus and runs a pass as soon as the track changes.
+#include <mutex>
 #include <string>
 
+#include "desktop/escucha.hpp"
 #include "desktop/residentes.hpp"
 #include "engine/now_playing.hpp"
 #include "foundation/json_archivo.hpp"
@@ -42,11 +44,22 @@ bool pasada_del_reproductor(const std::optional<Actual>& actual) {
 }
 
 int escuchar() {
+    // One listener per user. A stop request (removal) waits for a pass under way and keeps the
+    // next one from starting: the process ends between two passes.
+    static std::mutex en_pasada;
+    if (!escucha::reservar([] {
+            en_pasada.lock();  // held until the process ends
+            registro::registrar("escucha: termina (me pidieron parar)");
+        })) {
+        registro::registrar("escucha: ya habia una escucha corriendo, esta se cierra");
+        return 0;
+    }
     registro::registrar("escucha: atenta a los reproductores del equipo");
     bool escucho = false;
     const auto fin = reproductor_local::escuchar(
         [&](const std::optional<Actual>& actual) {
             escucho = true;
+            const std::lock_guard<std::mutex> l(en_pasada);
             return pasada_del_reproductor(actual);
         },
         [](const std::string& linea) { registro::registrar(linea); });
