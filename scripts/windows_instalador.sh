@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer's round trip under Wine, as a user without administrator rights: a silent install
 # of build-windows/Fondalia-<version>-setup.exe into the user's programs folder (Start-menu link,
-# installed-programs entry), a pass of the installed program against the sample world, then the
-# silent removal (fondalia.exe --desinstalar first, then the files, the link and the entry).
+# installed-programs entry), a pass of the installed program against the sample world, the engine
+# turned on twice (the players' listener at log-on in the Run key, once), then the silent removal
+# (fondalia.exe --desinstalar first, then the files, the link, the entry and the Run value).
 #
 #   scripts/windows_instalador.sh [windows build folder] [linux bin folder]
 set -euo pipefail
@@ -36,6 +37,21 @@ config rotacion_interrumpida '[]'
   falla "el programa instalado no hizo el fondo"
 bien "el programa instalado hace el fondo de lo que suena"
 
+# Turning the engine on from the installed program (what the window's Activar does): beside the
+# task, the players' listener starts at log-on from the user's Run key, with the installed
+# program's path in quotes. Installing twice leaves one entry.
+RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+ORDEN="\"$("$WINE" winepath -w "$INSTALADO/fondalia.exe" 2>/dev/null | tr -d '\r')\" --escuchar"
+for vez in 1 2; do
+  (cd "$TMP" && timeout 600 "$WINE" "$INSTALADO/fondalia.exe" --instalar) >"$TMP/instalar.txt" 2>&1 ||
+    falla "--instalar ($vez) del programa instalado: $(cat "$TMP/instalar.txt")"
+done
+run=$("$WINE" reg query "$RUN" 2>/dev/null | tr -d '\r')
+escucha=$(awk '$1 == "Fondalia" && $2 == "REG_SZ" { sub(/^[ \t]*Fondalia[ \t]+REG_SZ[ \t]+/, ""); print }' <<<"$run")
+[ "$escucha" = "$ORDEN" ] || falla "la escucha al iniciar sesion no es $ORDEN: $run"
+[ "$(grep -c -- '--escuchar' <<<"$run")" = 1 ] || falla "dos --instalar dejan mas de una entrada: $run"
+bien "--instalar dos veces: una escucha al iniciar sesion, $escucha"
+
 # The uninstaller copies itself away and runs from there: wait for it.
 (cd "$TMP" && timeout 300 "$WINE" "$INSTALADO/desinstalar.exe" /S) || falla "la desinstalacion termino con error"
 for _ in $(seq 1 60); do [ -e "$INSTALADO/fondalia.exe" ] || break; sleep 1; done
@@ -43,4 +59,6 @@ for _ in $(seq 1 60); do [ -e "$INSTALADO/fondalia.exe" ] || break; sleep 1; don
 [ ! -f "$MENU" ] || falla "la desinstalacion dejo el enlace del menu Inicio"
 ! "$WINE" reg query "$CLAVE" >/dev/null 2>&1 || falla "la desinstalacion dejo la entrada en Programas"
 grep -q "desinstalado" "$DATOS/now_playing.log" || falla "la desinstalacion no apago el motor (--desinstalar)"
-bien "desinstalado: motor apagado, archivos, enlace y entrada quitados"
+! "$WINE" reg query "$RUN" /v Fondalia >/dev/null 2>&1 ||
+  falla "la desinstalacion dejo la escucha al iniciar sesion"
+bien "desinstalado: motor apagado, escucha al iniciar sesion, archivos, enlace y entrada quitados"

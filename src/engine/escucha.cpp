@@ -1,11 +1,14 @@
 // The engine as the listener of this computer's players: a long-lived process that sleeps on the
 // session bus and runs a pass as soon as the track changes.
+#include <mutex>
 #include <string>
 
+#include "desktop/escucha.hpp"
 #include "desktop/residentes.hpp"
 #include "engine/escucha_interna.hpp"
 #include "engine/now_playing.hpp"
 #include "foundation/json_archivo.hpp"
+#include "foundation/registro.hpp"
 
 namespace now_playing {
 
@@ -35,7 +38,20 @@ bool pasada_del_reproductor(const std::optional<Actual>& actual) {
 }
 
 int escuchar() {
-    return escuchar_con(pasada_del_reproductor);
+    // One listener per user. A stop request (removal) waits for a pass under way and keeps the
+    // next one from starting: the process ends between two passes.
+    static std::mutex en_pasada;
+    if (!escucha::reservar([] {
+            en_pasada.lock();  // held until the process ends
+            registro::registrar("escucha: termina (me pidieron parar)");
+        })) {
+        registro::registrar("escucha: ya habia una escucha corriendo, esta se cierra");
+        return 0;
+    }
+    return escuchar_con([](const std::optional<Actual>& actual) {
+        const std::lock_guard<std::mutex> l(en_pasada);
+        return pasada_del_reproductor(actual);
+    });
 }
 
 }  // namespace now_playing

@@ -8,6 +8,7 @@
 
 #include "desktop/accesos.hpp"
 #include "desktop/escritorio_previo.hpp"
+#include "desktop/escucha.hpp"
 #include "desktop/monitores.hpp"
 #include "desktop/paquete.hpp"
 #include "desktop/tarea.hpp"
@@ -76,6 +77,31 @@ bool modo_residente() {
     return paquete::EMPAQUETADA() || !tarea::disponible();
 }
 
+// The players' listener beside the schedule: started at every log-on and, inside the session,
+// at once (it keeps itself to one per user).
+void poner_la_escucha(bool en_la_sesion) {
+    const fs::path programa = ejecutable();
+    if (!escucha::al_iniciar(true, programa))
+        registro::registrar("no pude registrar la escucha al iniciar sesion (" + escucha::donde() +
+                            ")");
+    if (en_la_sesion && !escucha::arrancar(programa))
+        registro::registrar("no pude poner en marcha la escucha");
+}
+
+// Stops the running listener; logs what it found.
+void parar_la_escucha() {
+    switch (escucha::parar()) {
+        case escucha::Parada::ninguna:
+            break;
+        case escucha::Parada::parada:
+            registro::registrar("escucha detenida");
+            break;
+        case escucha::Parada::sigue:
+            registro::registrar("la escucha no termino a tiempo: termina al acabar su pasada");
+            break;
+    }
+}
+
 }  // namespace
 
 void instalar(const Config& cfg) {
@@ -105,6 +131,9 @@ void instalar(const Config& cfg) {
             tarea::borrar();
             registro::registrar("quite la tarea programada de una instalacion anterior");
         }
+        // The resident engine listens itself: a listener of the scheduled way would double it.
+        escucha::al_iniciar(false, {});
+        parar_la_escucha();
         const auto [programa, argumentos] = servicio::ruta_del_servicio();
         // The start-up entry first, so that a second install finds the same entry to replace;
         // a start that fails takes it back, so that a reported failure leaves nothing installed.
@@ -139,6 +168,7 @@ void instalar(const Config& cfg) {
         parar_servicio();
     }
     registro::registrar(std::string("tarea '") + TAREA + "' registrada, cada 2 minutos");
+    poner_la_escucha(!sin_sesion);
     if (sin_sesion) {
         esperar_a_la_sesion();
         return;
@@ -153,6 +183,8 @@ void desinstalar(const Config& cfg) {
             quedan.push_back("la entrada de inicio del motor");
         registro::registrar("motor detenido (" + std::to_string(parar_servicio()) + " proceso/s)");
     }
+    const bool escucha_quitada = escucha::al_iniciar(false, {});
+    parar_la_escucha();
     const tarea::Resultado r = tarea::borrar();
     mostrar(r.salida, r.error);
     const int minutos = cfg.value("minutos_rotacion", Config(0)).is_number()
@@ -161,12 +193,16 @@ void desinstalar(const Config& cfg) {
     const escritorio_previo::Devuelto d = escritorio_previo::devolver(minutos);
     mostrar(d.salida, "");
     if (!accesos::arrancar_con_windows(false)) quedan.push_back("el inicio de la ventana");
-    if (!quedan.empty()) {
+    if (!quedan.empty() || !escucha_quitada) {
         std::string que;
-        for (const auto& q : quedan) que += (que.empty() ? "" : " y ") + q;
-        const std::string error = "no pude borrar " + que + " (" +
-                                  accesos::ARRANQUE().parent_path().string() +
-                                  "): volvera al iniciar sesion";
+        if (!quedan.empty()) {
+            for (const auto& q : quedan) que += (que.empty() ? "" : " y ") + q;
+            que += " (" + accesos::ARRANQUE().parent_path().string() + ")";
+        }
+        if (!escucha_quitada)
+            que += (que.empty() ? "" : " y ") + std::string("la escucha al iniciar sesion (") +
+                   escucha::donde() + ")";
+        const std::string error = "no pude borrar " + que + ": volvera al iniciar sesion";
         registro::registrar(error);
         throw std::runtime_error(error);
     }
@@ -215,7 +251,10 @@ bool motor_activo() {
 bool reparar_tarea() {
     if (modo_residente() || !tarea::activa()) return false;
     if (tarea_al_dia().value_or(true)) return false;
-    return registrar_tarea().codigo == 0;
+    if (registrar_tarea().codigo != 0) return false;
+    // The listener's log-on entry follows the program to its new folder too.
+    escucha::al_iniciar(true, ejecutable());
+    return true;
 }
 
 std::optional<int> orden_de_vida(const std::string& orden, const Config& cfg) {

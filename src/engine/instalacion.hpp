@@ -42,16 +42,20 @@ inline constexpr const char* NO_SE_CREO_LA_TAREA = "No pude crear la tarea progr
 fs::path ejecutable();
 
 // Installs the engine and runs a first pass: a curated wallpaper if there is one, then either the
-// resident engine started (resident way) or the menu shortcut written and the schedule registered,
-// then the state file deleted and one pass. Installing again repairs or replaces what is there,
-// and removes what the other way installed. Without a reachable graphical session, everything is
-// installed but nothing is shown, no engine is started and the first pass waits for the session
-// (logged). Raises ErrorDeInstalacion when the schedule is refused or the resident engine does
-// not start, having taken back what it installed; errors of the first pass are those of `una_vez`.
+// resident engine started (resident way, which listens to the players itself: a listener of the
+// scheduled way is stopped and its log-on entry removed) or the menu shortcut written, the
+// schedule registered and the players' listener registered at log-on and started (see
+// desktop/escucha.hpp), then the state file deleted and one pass. Installing again repairs or
+// replaces what is there, and removes what the other way installed. Without a reachable graphical
+// session, everything is installed but nothing is shown, no engine is started and the first pass
+// waits for the session (logged). Raises ErrorDeInstalacion when the schedule is refused or the
+// resident engine does not start, having taken back what it installed; errors of the first pass are
+// those of `una_vez`.
 void instalar(const Config& cfg);
 
-// Removes the engine: stops resident engines (of this data folder), deletes the schedule, gives
-// the desktop back (see desktop/escritorio_previo.hpp) and deletes the start-up shortcut.
+// Removes the engine: stops resident engines (of this data folder), removes the players'
+// listener's log-on entry and stops the listener, deletes the schedule, gives the desktop back
+// (see desktop/escritorio_previo.hpp) and deletes the start-up shortcut.
 // Configuration, caches, wallpapers and the menu shortcut stay. Removing what is not installed is
 // no error; a start-up entry that cannot be deleted (the engine would come back at the next
 // log-in) is logged and raised as std::runtime_error once the rest is done.
@@ -75,7 +79,8 @@ int parar_servicio();
 bool motor_activo();
 
 // When the engine is on the scheduled way and its schedule runs another executable (the program
-// was moved), registers it again. True when it did so successfully.
+// was moved), registers it again, with the listener's log-on entry. True when it did so
+// successfully.
 bool reparar_tarea();
 
 }  // namespace now_playing
