@@ -97,17 +97,17 @@ int main(int argc, char** argv) {
         ventana._cambiar_idioma(lenguas[i % 5]);
         QApplication::processEvents();  // layout and paint of the new widgets
         (i < 5 ? primeras : despues)
-            .push_back(std::chrono::duration<double, std::milli>(
-                           std::chrono::steady_clock::now() - t0)
-                           .count());
+            .push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
     }
     std::printf("primer cambio a cada idioma (ja ru de zh en):");
     for (double m : primeras) std::printf(" %.1f", m);
     std::printf(" ms\n");
     if (!despues.empty()) {
         std::sort(despues.begin(), despues.end());
-        std::printf("cambios siguientes (%zu): mediana %.1f ms, maxima %.1f ms\n",
-                    despues.size(), despues[despues.size() / 2], despues.back());
+        std::printf("cambios siguientes (%zu): mediana %.1f ms, maxima %.1f ms\n", despues.size(),
+                    despues[despues.size() / 2], despues.back());
     }
     std::error_code ec;
     fs::remove_all(raiz, ec);
