@@ -1,5 +1,6 @@
 // The players' listener built for the engine-life checks under Wine: the real `--escuchar` entry
-// (engine/escucha.cpp: its guard, its stop request, its log lines) around a stand-in of the media
+// (engine/escucha.cpp and escucha_bucle.cpp: its guard, its stop request, its log lines) around a
+// stand-in of the media
 // session, which Wine lacks. The stand-in says when it listens (semaphore
 // "FondaliaPruebaEscuchando"), takes one step with a track, whose pass says when it starts
 // (semaphore "FondaliaPruebaEnPasada"), lasts the milliseconds written in "pasada_ms.txt" beside
