@@ -4,6 +4,10 @@
 // order-keeping object the caches used before (its key lookups are linear, so building a large
 // object is quadratic); and one entry merged into it on disk. Goal: 40,000 entries in at most
 // 50 ms. The peer, Python's json.load of the same file: bench/cache_python.py.
+//
+// Growth: 10,000, 20,000 and 100,000 entries (1x, 2x, 10x). What a pass does is look one entry
+// up (`buscar`, goal: at most 100 ms at 100,000 entries, and no growth); the whole load and the
+// merge (read, put, write back) are shown beside it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "foundation/archivos.hpp"
+#include "foundation/cache_busqueda.hpp"
 #include "foundation/cache_json.hpp"
 #include "foundation/json_archivo.hpp"
 
@@ -50,7 +55,35 @@ void BM_CargarCache(benchmark::State& s) {
     }
     s.counters["entradas"] = static_cast<double>(s.range(0));
 }
-BENCHMARK(BM_CargarCache)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CargarCache)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One entry looked up where it lies in the file, as a pass does: present ones from all over the
+// file in turn, and one that is not there.
+void BM_BuscarUnaEntrada(benchmark::State& s) {
+    const int entradas = static_cast<int>(s.range(0));
+    const fs::path& p = archivo(entradas);
+    int i = 0;
+    for (auto _ : s) {
+        const std::string n = std::to_string((i++ * 7919) % entradas);
+        std::optional<nlohmann::json> v =
+            json_archivo::buscar(p, "artista numero " + n + "|album numero " + n);
+        benchmark::DoNotOptimize(v);
+        std::optional<nlohmann::json> falta = json_archivo::buscar(p, "no esta|" + n);
+        benchmark::DoNotOptimize(falta);
+    }
+    s.counters["entradas"] = static_cast<double>(entradas);
+}
+BENCHMARK(BM_BuscarUnaEntrada)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same file parsed whole into a sorted object, as the caches were read before.
 void BM_CargarCacheEntera(benchmark::State& s) {
@@ -60,7 +93,7 @@ void BM_CargarCacheEntera(benchmark::State& s) {
         benchmark::DoNotOptimize(c.size());
     }
 }
-BENCHMARK(BM_CargarCacheEntera)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CargarCacheEntera)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One new entry merged into the cache on disk (under its lock: read, put, write back).
 void BM_FusionarCache(benchmark::State& s) {
@@ -72,7 +105,12 @@ void BM_FusionarCache(benchmark::State& s) {
         json_archivo::fusionar(copia, nlohmann::json{{"nuevo " + std::to_string(n++), nullptr}});
     fs::remove(copia);
 }
-BENCHMARK(BM_FusionarCache)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FusionarCache)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // The order-keeping object, for comparison (only the smaller size: the larger takes seconds).
 void BM_CargarCacheOrdenada(benchmark::State& s) {

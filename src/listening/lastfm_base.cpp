@@ -2,6 +2,7 @@
 #include <cctype>
 #include <regex>
 
+#include "foundation/cache_busqueda.hpp"
 #include "foundation/claves.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/reloj.hpp"
@@ -25,6 +26,10 @@ json_archivo::Cache _leer(const std::filesystem::path& ruta) {
     return json_archivo::leer_cache(ruta);
 }
 
+std::optional<Cache> _buscar(const std::filesystem::path& ruta, const std::string& clave) {
+    return json_archivo::buscar(ruta, clave);
+}
+
 void _escribir(const std::filesystem::path& ruta, const Cache& d) {
     try {
         json_archivo::fusionar(ruta, d);
@@ -34,7 +39,7 @@ void _escribir(const std::filesystem::path& ruta, const Cache& d) {
 }
 
 std::optional<Json> _vigente(const std::string& clave, double ahora) {
-    const std::optional<Cache> e = _leer(rutas::de_datos("tops_lastfm.json")).valor(clave);
+    const std::optional<Cache> e = _buscar(rutas::de_datos("tops_lastfm.json"), clave);
     if (!e || !e->is_object()) return std::nullopt;
     auto c = e->find("cuando");
     double cuando = c != e->end() && c->is_number() ? c->get<double>() : 0.0;

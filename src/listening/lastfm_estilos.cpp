@@ -120,12 +120,8 @@ std::string _presentable(const std::string& tag) {
     return salida;
 }
 
-namespace {
-
-// tags_de over an already-read tag cache, which it keeps up to date with what it stores.
-std::vector<Tag> tags_en(const Config& cfg, const std::string& artista,
-                         json_archivo::Cache& cache) {
-    if (std::optional<Cache> e = cache.valor(artista); e && e->is_array()) {
+std::vector<Tag> tags_de(const Config& cfg, const std::string& artista) {
+    if (std::optional<Cache> e = _buscar(archivo(), artista); e && e->is_array()) {
         std::vector<Tag> tags;
         for (const auto& par : *e)
             if (par.is_array() && par.size() == 2 && par[0].is_string() && par[1].is_number())
@@ -146,15 +142,7 @@ std::vector<Tag> tags_en(const Config& cfg, const std::string& artista,
     Json lista = Json::array();
     for (const auto& [nombre, cuenta] : tags) lista.push_back(Json::array({nombre, cuenta}));
     _escribir(archivo(), Cache{{artista, lista}});
-    cache.poner(artista, lista);
     return tags;
-}
-
-}  // namespace
-
-std::vector<Tag> tags_de(const Config& cfg, const std::string& artista) {
-    json_archivo::Cache cache = _leer(archivo());
-    return tags_en(cfg, artista, cache);
 }
 
 std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& periodo, int n,
@@ -173,12 +161,11 @@ std::vector<ItemEstilo> top_estilos(const Config& cfg, const std::string& period
     // the order in which floating-point sums were made.
     std::vector<std::pair<std::string, long long>> pesos;
     std::map<std::string, size_t> posicion;
-    json_archivo::Cache cache = _leer(archivo());  // read once, not once per artist
     for (size_t i = 0; i < filas.size(); ++i) {
         const std::string nombre = _texto(filas[i], "name");
         const long long plays = _entero(_en(filas[i], "playcount"));
         if (avisar) avisar(static_cast<int>(i + 1), static_cast<int>(filas.size()), nombre);
-        for (const auto& [tag, cuenta] : tags_en(cfg, nombre, cache)) {
+        for (const auto& [tag, cuenta] : tags_de(cfg, nombre)) {
             if (!_es_estilo(tag)) continue;
             const std::string clave = clave_de(tag);
             auto [it, nuevo] = posicion.emplace(clave, pesos.size());

@@ -101,7 +101,7 @@ Json _elegir_en_deezer(const std::vector<Json>& candidatos, const std::string& n
 }  // namespace
 
 std::optional<std::string> foto_de_banda(const std::string& nombre, const Config* cfg) {
-    if (const std::optional<Cache> e = _leer(archivo()).valor(nombre)) {
+    if (const std::optional<Cache> e = _buscar(archivo(), nombre)) {
         if (e->is_string() && !e->get<std::string>().empty()) return e->get<std::string>();
         return std::nullopt;
     }

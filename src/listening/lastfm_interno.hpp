@@ -20,6 +20,8 @@ namespace lastfm_datos {
 
 // The cache in the file; empty when missing, unreadable or not an object.
 json_archivo::Cache _leer(const std::filesystem::path& ruta);
+// The entry under `clave` in the cache file, read without reading the other entries.
+std::optional<Cache> _buscar(const std::filesystem::path& ruta, const std::string& clave);
 // Merges the keys of d into what the file holds now, under the file's lock, through a private
 // temporary and one rename. A cache that cannot be written is left as it was.
 void _escribir(const std::filesystem::path& ruta, const Cache& d);

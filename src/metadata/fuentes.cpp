@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "foundation/cache_json.hpp"
+#include "foundation/cache_busqueda.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/rutas.hpp"
 #include "metadata/catalogos.hpp"
@@ -15,10 +15,10 @@ namespace {
 
 constexpr const char* ARCHIVO = "resueltos.json";
 
-// A lookup reads one entry of a cache that may hold tens of thousands: read as a `Cache`, whose
-// entries are parsed only when looked up.
-json_archivo::Cache leer_cache() {
-    return json_archivo::leer_cache(rutas::de_datos(ARCHIVO));
+// A lookup reads one entry of a cache that may hold tens of thousands: found where it lies in
+// the file, without reading the others.
+std::optional<nlohmann::json> en_cache(const std::string& clave) {
+    return json_archivo::buscar(rutas::de_datos(ARCHIVO), clave);
 }
 
 // The entries this lookup stored, merged into what the file holds now (another process may have
@@ -89,7 +89,7 @@ std::string clave_tema(const std::string& artista, const std::string& tema) {
 std::optional<Meta> resolver(const std::string& artista, const std::string& album, bool* caido) {
     if (caido) *caido = false;
     const std::string clave = clave_album(artista, album);
-    if (std::optional<nlohmann::json> e = leer_cache().valor(clave)) {
+    if (std::optional<nlohmann::json> e = en_cache(clave)) {
         if (e->is_null()) return std::nullopt;
         if (std::optional<Meta> m = registro_de(*e)) {
             if (!m->paises) {
@@ -106,7 +106,7 @@ std::optional<Meta> resolver(const std::string& artista, const std::string& albu
 
 std::optional<Meta> resolver_por_tema(const std::string& artista, const std::string& tema) {
     const std::string clave = clave_tema(artista, tema);
-    if (std::optional<nlohmann::json> e = leer_cache().valor(clave)) {
+    if (std::optional<nlohmann::json> e = en_cache(clave)) {
         if (e->is_null()) return std::nullopt;
         if (std::optional<Meta> m = registro_de(*e)) return m;
     }

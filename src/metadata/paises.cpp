@@ -5,7 +5,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "foundation/cache_json.hpp"
+#include "foundation/cache_busqueda.hpp"
 #include "foundation/json_archivo.hpp"
 #include "foundation/numeros.hpp"
 #include "foundation/reloj.hpp"
@@ -286,7 +286,7 @@ std::string de_la_banda(const std::string& artista,
         const std::string clave = idioma + "|" + nombre;
 
         const auto ruta = rutas::de_datos(ARCHIVO);
-        const std::optional<nlohmann::json> guardado = json_archivo::leer_cache(ruta).valor(clave);
+        const std::optional<nlohmann::json> guardado = json_archivo::buscar(ruta, clave);
         if (guardado && guardado->is_string()) return guardado->get<std::string>();
 
         std::vector<std::string> lista;
