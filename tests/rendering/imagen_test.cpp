@@ -143,6 +143,36 @@ TEST(ImagenCodecs, JpegIsWrittenWithoutChromaSubsampling) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(static_cast<unsigned char>(j[sof + 11 + 3 * c]), 0x11);
 }
 
+// Pixel buffers from a few megabytes up live in separate storage: crossing that size while
+// growing, copying, moving or shrinking must keep every byte and give memory back to where it
+// came from (a mismatch crashes or leaks under the sanitizers).
+TEST(ImagenPixeles, BuffersKeepTheirBytesAcrossTheLargeBufferSize) {
+    const std::size_t grande = BUFFER_GRANDE + 12345, chico = 1000;
+    auto patron = [](std::size_t i) { return static_cast<std::uint8_t>(i * 131 + (i >> 9)); };
+    auto tiene_patron = [&](const Pixeles& p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != patron(i)) return false;
+        return true;
+    };
+    Pixeles p(chico);
+    for (std::size_t i = 0; i < chico; ++i) p[i] = patron(i);
+    p.resize(grande);  // small to large: the bytes move over
+    for (std::size_t i = chico; i < grande; ++i) p[i] = patron(i);
+    ASSERT_TRUE(tiene_patron(p, grande));
+    Pixeles copia = p;
+    EXPECT_TRUE(tiene_patron(copia, grande));
+    Pixeles movida = std::move(copia);
+    EXPECT_TRUE(tiene_patron(movida, grande));
+    movida.resize(chico);
+    movida.shrink_to_fit();  // large to small
+    EXPECT_TRUE(tiene_patron(movida, chico));
+    Pixeles asignada(chico);
+    asignada = p;
+    EXPECT_TRUE(tiene_patron(asignada, grande));
+    p = movida;
+    EXPECT_TRUE(tiene_patron(p, chico));
+}
+
 TEST(ImagenCodecs, RejectsGarbageTruncatedAndHugeImages) {
     EXPECT_THROW(decodificar("not an image"), ErrorImagen);
     const std::string png = codificar_png(nueva(8, 8, Modo::RGB));
