@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "rendering/imagen/codecs.hpp"
 #include "rendering/imagen/cuantizar.hpp"
@@ -171,6 +172,24 @@ TEST(ImagenPixeles, BuffersKeepTheirBytesAcrossTheLargeBufferSize) {
     EXPECT_TRUE(tiene_patron(asignada, grande));
     p = movida;
     EXPECT_TRUE(tiene_patron(p, chico));
+}
+
+// The encoder keeps a large image's coefficients in storage of its own: every block row must
+// come back where it was, for colour and grey, above and below that storage's size.
+TEST(ImagenCodecs, LargeImagesRoundTripThroughJpeg) {
+    for (const auto& [ancho, alto, modo] :
+         {std::tuple{1600, 900, Modo::RGB}, std::tuple{1200, 1100, Modo::L},
+          std::tuple{300, 200, Modo::RGB}}) {
+        Imagen img = nueva(ancho, alto, modo);
+        // Smooth gradients with a block pattern that differs on every row of blocks.
+        for (int y = 0; y < alto; ++y)
+            for (int x = 0; x < ancho; ++x)
+                for (int c = 0; c < img.canales(); ++c)
+                    img.en(x, y)[c] = static_cast<std::uint8_t>(
+                        (x * (c + 1) / 7 + y / 5 + ((x / 8 + y / 8) % 5) * 20) & 255);
+        EXPECT_GE(psnr(decodificar(codificar_jpeg(img, 96)), img), 36.0)
+            << ancho << "x" << alto << " " << img.canales();
+    }
 }
 
 TEST(ImagenCodecs, RejectsGarbageTruncatedAndHugeImages) {

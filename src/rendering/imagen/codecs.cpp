@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include "foundation/archivos.hpp"
+#include "rendering/imagen/jpeg_memoria.hpp"
 
 namespace imagen {
 
@@ -172,12 +173,14 @@ std::string codificar_jpeg(const Imagen& img, int calidad) {
     err.mgr.error_exit = salir_jpeg;
     unsigned char* buf = nullptr;
     unsigned long tam = 0;
+    CoeficientesJpeg coeficientes;
     if (setjmp(err.salto)) {
         jpeg_destroy_compress(&info);
         std::free(buf);
         throw ErrorImagen(std::string("error al codificar JPEG: ") + err.mensaje);
     }
     jpeg_create_compress(&info);
+    coeficientes.instalar(info);
     jpeg_mem_dest(&info, &buf, &tam);
     info.image_width = static_cast<JDIMENSION>(img.ancho);
     info.image_height = static_cast<JDIMENSION>(img.alto);
