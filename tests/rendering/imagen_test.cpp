@@ -327,13 +327,17 @@ TEST(ImagenTexto, AdvancesInkAndTopOfLine) {
 TEST(ImagenEscritura, AFailedWriteCarriesTheSystemsReason) {
     prueba::CarpetaTemporal tmp;
     const imagen::Imagen img = imagen::nueva(64, 64, imagen::Modo::RGB, imagen::rgb(10, 20, 30));
-    const std::pair<std::filesystem::path, std::string> casos[] = {
-        {"/dev/full", std::generic_category().message(ENOSPC)},
-        {tmp.ruta() / "no-existe" / "x.jpg", std::generic_category().message(ENOENT)},
+    // Grain does not compress: hundreds of kilobytes, so the disk fills while encoding.
+    const imagen::Imagen grano =
+        imagen::convertir(imagen::ruido_gaussiano(600, 600, 60, 1), imagen::Modo::RGB);
+    const std::tuple<const imagen::Imagen*, std::filesystem::path, std::string> casos[] = {
+        {&img, "/dev/full", std::generic_category().message(ENOSPC)},
+        {&grano, "/dev/full", std::generic_category().message(ENOSPC)},
+        {&img, tmp.ruta() / "no-existe" / "x.jpg", std::generic_category().message(ENOENT)},
     };
-    for (const auto& [ruta, motivo] : casos) {
+    for (const auto& [cual, ruta, motivo] : casos) {
         try {
-            imagen::guardar_jpeg(img, ruta);
+            imagen::guardar_jpeg(*cual, ruta);
             ADD_FAILURE() << ruta << " did not fail";
         } catch (const imagen::ErrorImagen& e) {
             EXPECT_NE(std::string(e.what()).find(motivo), std::string::npos) << e.what();
