@@ -9,7 +9,7 @@
 namespace imagen {
 
 // Buffers of at least this many bytes come from `reservar_grande`.
-inline constexpr std::size_t BUFFER_GRANDE = std::size_t{2} << 20;
+inline constexpr std::size_t BUFFER_GRANDE = std::size_t{1} << 20;
 
 // `bytes` bytes, aligned for any pixel type; throws std::bad_alloc when there is no memory.
 void* reservar_grande(std::size_t bytes);
