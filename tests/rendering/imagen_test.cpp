@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -190,6 +192,21 @@ TEST(ImagenCodecs, LargeImagesRoundTripThroughJpeg) {
         EXPECT_GE(psnr(decodificar(codificar_jpeg(img, 96)), img), 36.0)
             << ancho << "x" << alto << " " << img.canales();
     }
+}
+
+// Saving an image that is no longer needed hands its encoded rows' memory back while encoding:
+// the file must still be exactly the one made from the whole image.
+TEST(ImagenCodecs, SavingAnImageGivenAwayWritesTheSameBytes) {
+    prueba::CarpetaTemporal tmp;
+    Imagen img = convertir(ruido_gaussiano(1500, 1100, 40, 9), Modo::RGB);
+    for (int y = 0; y < img.alto; ++y) img.en(y % img.ancho, y)[y % 3] = 255;
+    const std::string esperado = codificar_jpeg(img, 96);
+    guardar_jpeg(std::move(img), tmp.ruta() / "a.jpg", 96);
+    EXPECT_TRUE(img.px.empty());
+    std::ifstream f(tmp.ruta() / "a.jpg", std::ios::binary);
+    const std::string escrito((std::istreambuf_iterator<char>(f)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_TRUE(escrito == esperado) << escrito.size() << " vs " << esperado.size() << " bytes";
 }
 
 TEST(ImagenCodecs, RejectsGarbageTruncatedAndHugeImages) {

@@ -17,6 +17,7 @@
 
 #include "foundation/archivos.hpp"
 #include "rendering/imagen/jpeg_memoria.hpp"
+#include "rendering/imagen/memoria.hpp"
 
 namespace imagen {
 
@@ -249,9 +250,14 @@ struct DestinoArchivo {
     }
 };
 
+// Rows between two hand-backs of an image's encoded rows.
+constexpr int FILAS_POR_SOLTAR = 128;
+
 // Baseline JPEG at `calidad` with 4:4:4 sampling and optimised Huffman tables, into `destino`.
+// With `soltar`, the memory of rows already read goes back to the system as encoding proceeds
+// (their bytes become zero; nothing reads them again).
 template <class Destino>
-void comprimir(const Imagen& img, int calidad, Destino& destino) {
+void comprimir(const Imagen& img, int calidad, Destino& destino, bool soltar = false) {
     if (img.modo != Modo::RGB && img.modo != Modo::L)
         throw ErrorImagen("JPEG solo admite imagenes grises o RGB");
     if (img.vacia()) throw ErrorImagen("imagen sin pixeles");
@@ -280,6 +286,10 @@ void comprimir(const Imagen& img, int calidad, Destino& destino) {
     while (info.next_scanline < info.image_height) {
         JSAMPROW fila = const_cast<unsigned char*>(img.fila(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &fila, 1);
+        if (soltar && info.next_scanline % FILAS_POR_SOLTAR == 0 && img.px.size() >= BUFFER_GRANDE)
+            soltar_paginas(const_cast<std::uint8_t*>(img.px.data()),
+                           static_cast<std::size_t>(img.fila(static_cast<int>(info.next_scanline)) -
+                                                    img.px.data()));
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -315,6 +325,14 @@ std::string codificar_png(const Imagen& img) {
 void guardar_jpeg(const Imagen& img, const std::filesystem::path& ruta, int calidad) {
     DestinoArchivo destino(ruta);
     comprimir(img, calidad, destino);
+    destino.cerrar();
+}
+
+void guardar_jpeg(Imagen&& img, const std::filesystem::path& ruta, int calidad) {
+    Imagen propia = std::move(img);
+    DestinoArchivo destino(ruta);
+    comprimir(propia, calidad, destino, true);
+    propia = Imagen{};
     destino.cerrar();
 }
 

@@ -15,5 +15,9 @@ inline constexpr std::size_t BUFFER_GRANDE = std::size_t{1} << 20;
 void* reservar_grande(std::size_t bytes);
 // Gives back what `reservar_grande(bytes)` returned, with the same `bytes`.
 void liberar_grande(void* p, std::size_t bytes) noexcept;
+// Returns to the system the memory of the whole large pages inside [p, p + bytes) of such a
+// buffer, which stays usable: those bytes read as zero afterwards. Where pages cannot be given
+// back separately this does nothing.
+void soltar_paginas(void* p, std::size_t bytes) noexcept;
 
 }  // namespace imagen

@@ -13,4 +13,6 @@ void liberar_grande(void* p, std::size_t bytes) noexcept {
     ::operator delete(p, bytes);
 }
 
+void soltar_paginas(void*, std::size_t) noexcept {}
+
 }  // namespace imagen
