@@ -66,14 +66,15 @@ BENCHMARK(collage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Both clouds: genres (Arg 0) and artists' names (Arg 1), 150 words each.
 void nube(benchmark::State& st) {
     preparar();
-    const auto p = palabras(150, GENEROS);
+    const auto p = palabras(150, st.range(0) == 0 ? GENEROS : NOMBRES);
     medir(st, [&] {
         modos::_guardar(modos::nube(p, [](int) { return std::string("Tus generos"); }), "b.jpg");
     });
 }
-BENCHMARK(nube)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(nube)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Placement alone: measuring and spiral search of 150 words over the scales.
 void repartir_150(benchmark::State& st) {

@@ -3,7 +3,8 @@
 //   - Misma: the same track still playing (the pass every two minutes during one track). Goal:
 //     <= 20 ms of process time and exactly one request.
 //   - Nueva: a new track of an album whose metadata and cover are cached. Goal: <= 0.3 s.
-// Reported time is wall time per pass; counters: the child's CPU time and requests per pass.
+// Reported time is wall time per pass; counters: the child's CPU time and requests per pass, and
+// the largest peak resident memory of any pass run so far in this process (pico_MiB).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -21,6 +22,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The largest resident set any finished pass reached, in MiB.
+double pico_hijos_mib() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
 
 double cpu_hijos() {
     rusage u{};
@@ -81,6 +89,7 @@ void medir(benchmark::State& state, Banco& b, Antes antes) {
     const double n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = 1000 * cpu / n;
     state.counters["peticiones"] = static_cast<double>(pedidos) / n;
+    state.counters["pico_MiB"] = pico_hijos_mib();
 }
 
 void Misma(benchmark::State& state) {

@@ -239,4 +239,8 @@ void guardar(const imagen::Imagen& fondo, const std::filesystem::path& ruta) {
     imagen::guardar_jpeg(fondo, ruta, 96);
 }
 
+void guardar(imagen::Imagen&& fondo, const std::filesystem::path& ruta) {
+    imagen::guardar_jpeg(std::move(fondo), ruta, 96);
+}
+
 }  // namespace generar_fondos

@@ -39,18 +39,32 @@ std::string leer_todo(const fs::path& archivo) {
 
 }  // namespace
 
-void guardar_entero(const imagen::Imagen& fondo, const fs::path& destino) {
+namespace {
+
+// Writes through `escribir(temporary)` and renames into place; the temporary goes on failure.
+template <class Escribir>
+void colocar_entero(const fs::path& destino, Escribir escribir) {
     // What a pass killed while writing here left behind (up to 1.6 MB each) goes first.
     archivos::quitar_temporales_viejos(destino.parent_path());
     const fs::path tmp = archivos::temporal_para(destino);
     try {
-        guardar(fondo, tmp);
+        escribir(tmp);
         archivos::colocar(tmp, destino);
     } catch (...) {
         std::error_code ec;
         fs::remove(tmp, ec);
         throw;
     }
+}
+
+}  // namespace
+
+void guardar_entero(const imagen::Imagen& fondo, const fs::path& destino) {
+    colocar_entero(destino, [&](const fs::path& tmp) { guardar(fondo, tmp); });
+}
+
+void guardar_entero(imagen::Imagen&& fondo, const fs::path& destino) {
+    colocar_entero(destino, [&](const fs::path& tmp) { guardar(std::move(fondo), tmp); });
 }
 
 std::vector<Fila> leer_lista(const fs::path& archivo) {

@@ -40,6 +40,9 @@ struct OpcionesLote {
 // later run would take as made, a concurrent pass never sees or hands the desktop half a file,
 // and a link planted under the final name is replaced rather than written through.
 void guardar_entero(const imagen::Imagen& fondo, const std::filesystem::path& destino);
+// The same for a wallpaper no longer needed (a freshly composed one): its memory goes back while
+// it is encoded. `fondo` is left empty.
+void guardar_entero(imagen::Imagen&& fondo, const std::filesystem::path& destino);
 
 // Runs the batch, printing its progress to `out`. Returns the number of rows done. Raises only
 // when the list cannot be read or the manifest cannot be written; a row's failure is printed.

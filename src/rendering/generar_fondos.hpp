@@ -183,5 +183,7 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const nlohmann::
 
 // Saves a wallpaper as every wallpaper is saved: JPEG quality 96, 4:4:4, optimised coding.
 void guardar(const imagen::Imagen& fondo, const std::filesystem::path& ruta);
+// The same for a wallpaper no longer needed, whose memory goes back while it is encoded.
+void guardar(imagen::Imagen&& fondo, const std::filesystem::path& ruta);
 
 }  // namespace generar_fondos

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "rendering/imagen/codecs.hpp"
 #include "rendering/imagen/cuantizar.hpp"
@@ -141,6 +144,69 @@ TEST(ImagenCodecs, JpegIsWrittenWithoutChromaSubsampling) {
     const int componentes = static_cast<unsigned char>(j[sof + 9]);
     ASSERT_EQ(componentes, 3);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(static_cast<unsigned char>(j[sof + 11 + 3 * c]), 0x11);
+}
+
+// Pixel buffers from a few megabytes up live in separate storage: crossing that size while
+// growing, copying, moving or shrinking must keep every byte and give memory back to where it
+// came from (a mismatch crashes or leaks under the sanitizers).
+TEST(ImagenPixeles, BuffersKeepTheirBytesAcrossTheLargeBufferSize) {
+    const std::size_t grande = BUFFER_GRANDE + 12345, chico = 1000;
+    auto patron = [](std::size_t i) { return static_cast<std::uint8_t>(i * 131 + (i >> 9)); };
+    auto tiene_patron = [&](const Pixeles& p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != patron(i)) return false;
+        return true;
+    };
+    Pixeles p(chico);
+    for (std::size_t i = 0; i < chico; ++i) p[i] = patron(i);
+    p.resize(grande);  // small to large: the bytes move over
+    for (std::size_t i = chico; i < grande; ++i) p[i] = patron(i);
+    ASSERT_TRUE(tiene_patron(p, grande));
+    Pixeles copia = p;
+    EXPECT_TRUE(tiene_patron(copia, grande));
+    Pixeles movida = std::move(copia);
+    EXPECT_TRUE(tiene_patron(movida, grande));
+    movida.resize(chico);
+    movida.shrink_to_fit();  // large to small
+    EXPECT_TRUE(tiene_patron(movida, chico));
+    Pixeles asignada(chico);
+    asignada = p;
+    EXPECT_TRUE(tiene_patron(asignada, grande));
+    p = movida;
+    EXPECT_TRUE(tiene_patron(p, chico));
+}
+
+// The encoder keeps a large image's coefficients in storage of its own: every block row must
+// come back where it was, for colour and grey, above and below that storage's size.
+TEST(ImagenCodecs, LargeImagesRoundTripThroughJpeg) {
+    for (const auto& [ancho, alto, modo] :
+         {std::tuple{1600, 900, Modo::RGB}, std::tuple{1200, 1100, Modo::L},
+          std::tuple{300, 200, Modo::RGB}}) {
+        Imagen img = nueva(ancho, alto, modo);
+        // Smooth gradients with a block pattern that differs on every row of blocks.
+        for (int y = 0; y < alto; ++y)
+            for (int x = 0; x < ancho; ++x)
+                for (int c = 0; c < img.canales(); ++c)
+                    img.en(x, y)[c] = static_cast<std::uint8_t>(
+                        (x * (c + 1) / 7 + y / 5 + ((x / 8 + y / 8) % 5) * 20) & 255);
+        EXPECT_GE(psnr(decodificar(codificar_jpeg(img, 96)), img), 36.0)
+            << ancho << "x" << alto << " " << img.canales();
+    }
+}
+
+// Saving an image that is no longer needed hands its encoded rows' memory back while encoding:
+// the file must still be exactly the one made from the whole image.
+TEST(ImagenCodecs, SavingAnImageGivenAwayWritesTheSameBytes) {
+    prueba::CarpetaTemporal tmp;
+    Imagen img = convertir(ruido_gaussiano(1500, 1100, 40, 9), Modo::RGB);
+    for (int y = 0; y < img.alto; ++y) img.en(y % img.ancho, y)[y % 3] = 255;
+    const std::string esperado = codificar_jpeg(img, 96);
+    guardar_jpeg(std::move(img), tmp.ruta() / "a.jpg", 96);
+    EXPECT_TRUE(img.px.empty());
+    std::ifstream f(tmp.ruta() / "a.jpg", std::ios::binary);
+    const std::string escrito((std::istreambuf_iterator<char>(f)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_TRUE(escrito == esperado) << escrito.size() << " vs " << esperado.size() << " bytes";
 }
 
 TEST(ImagenCodecs, RejectsGarbageTruncatedAndHugeImages) {
@@ -278,13 +344,17 @@ TEST(ImagenTexto, AdvancesInkAndTopOfLine) {
 TEST(ImagenEscritura, AFailedWriteCarriesTheSystemsReason) {
     prueba::CarpetaTemporal tmp;
     const imagen::Imagen img = imagen::nueva(64, 64, imagen::Modo::RGB, imagen::rgb(10, 20, 30));
-    const std::pair<std::filesystem::path, std::string> casos[] = {
-        {"/dev/full", std::generic_category().message(ENOSPC)},
-        {tmp.ruta() / "no-existe" / "x.jpg", std::generic_category().message(ENOENT)},
+    // Grain does not compress: hundreds of kilobytes, so the disk fills while encoding.
+    const imagen::Imagen grano =
+        imagen::convertir(imagen::ruido_gaussiano(600, 600, 60, 1), imagen::Modo::RGB);
+    const std::tuple<const imagen::Imagen*, std::filesystem::path, std::string> casos[] = {
+        {&img, "/dev/full", std::generic_category().message(ENOSPC)},
+        {&grano, "/dev/full", std::generic_category().message(ENOSPC)},
+        {&img, tmp.ruta() / "no-existe" / "x.jpg", std::generic_category().message(ENOENT)},
     };
-    for (const auto& [ruta, motivo] : casos) {
+    for (const auto& [cual, ruta, motivo] : casos) {
         try {
-            imagen::guardar_jpeg(img, ruta);
+            imagen::guardar_jpeg(*cual, ruta);
             ADD_FAILURE() << ruta << " did not fail";
         } catch (const imagen::ErrorImagen& e) {
             EXPECT_NE(std::string(e.what()).find(motivo), std::string::npos) << e.what();

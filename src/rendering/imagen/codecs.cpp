@@ -8,12 +8,16 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 
 #include "foundation/archivos.hpp"
+#include "rendering/imagen/jpeg_memoria.hpp"
+#include "rendering/imagen/memoria.hpp"
 
 namespace imagen {
 
@@ -162,7 +166,98 @@ Imagen leer(const std::filesystem::path& ruta) {
     }
 }
 
-std::string codificar_jpeg(const Imagen& img, int calidad) {
+namespace {
+
+// Encoded bytes gathered in memory (libjpeg's own growing buffer).
+struct DestinoMemoria {
+    unsigned char* buf = nullptr;
+    unsigned long tam = 0;
+
+    ~DestinoMemoria() { std::free(buf); }
+    void instalar(jpeg_compress_struct& info) { jpeg_mem_dest(&info, &buf, &tam); }
+    ErrorImagen error(const char* mensaje) const {
+        return ErrorImagen(std::string("error al codificar JPEG: ") + mensaje);
+    }
+};
+
+// Encoded bytes written to a file through a small buffer as they come, so that no copy of the
+// whole file is held in memory. A failed write stops the encoder and keeps the system's reason.
+struct DestinoArchivo {
+    // What libjpeg holds (info->dest), with the way back to this object.
+    struct Gestor {
+        jpeg_destination_mgr mgr;
+        DestinoArchivo* dueno;
+    };
+    static_assert(std::is_standard_layout_v<Gestor>);
+
+    Gestor gestor{{}, this};
+    const std::filesystem::path& ruta;
+    std::ofstream f;
+    int error_escritura = 0;
+    unsigned char buf[1 << 16];
+
+    explicit DestinoArchivo(const std::filesystem::path& r) : ruta(r) {
+        errno = 0;
+        f.open(ruta, std::ios::binary | std::ios::trunc);
+        if (!f) throw error_de_sistema();
+    }
+    ErrorImagen error_de_sistema() const {
+        const int e = error_escritura ? error_escritura : errno ? errno : EIO;
+        return ErrorImagen("no se pudo escribir " + archivos::texto_de(ruta) + " (" +
+                           std::generic_category().message(e) + ")");
+    }
+    ErrorImagen error(const char* mensaje) const {
+        if (error_escritura) return error_de_sistema();
+        return ErrorImagen(std::string("error al codificar JPEG: ") + mensaje);
+    }
+    // Writes the first `n` bytes of the buffer; on failure notes why and stops libjpeg.
+    void volcar(j_compress_ptr info, std::size_t n) {
+        errno = 0;
+        f.write(reinterpret_cast<const char*>(buf), static_cast<std::streamsize>(n));
+        if (!f) {
+            error_escritura = errno ? errno : EIO;
+            info->err->msg_code = JERR_FILE_WRITE;
+            (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+        }
+    }
+    static DestinoArchivo& de(j_compress_ptr info) {
+        return *reinterpret_cast<Gestor*>(info->dest)->dueno;
+    }
+    void instalar(jpeg_compress_struct& info) {
+        jpeg_destination_mgr& mgr = gestor.mgr;
+        mgr.init_destination = [](j_compress_ptr i) {
+            DestinoArchivo& d = de(i);
+            d.gestor.mgr.next_output_byte = d.buf;
+            d.gestor.mgr.free_in_buffer = sizeof d.buf;
+        };
+        mgr.empty_output_buffer = [](j_compress_ptr i) -> boolean {
+            DestinoArchivo& d = de(i);
+            d.volcar(i, sizeof d.buf);  // the whole buffer, whatever free_in_buffer says
+            d.gestor.mgr.next_output_byte = d.buf;
+            d.gestor.mgr.free_in_buffer = sizeof d.buf;
+            return TRUE;
+        };
+        mgr.term_destination = [](j_compress_ptr i) {
+            DestinoArchivo& d = de(i);
+            d.volcar(i, sizeof d.buf - d.gestor.mgr.free_in_buffer);
+        };
+        info.dest = &mgr;
+    }
+    void cerrar() {
+        errno = 0;
+        f.close();
+        if (!f) throw error_de_sistema();
+    }
+};
+
+// Rows between two hand-backs of an image's encoded rows.
+constexpr int FILAS_POR_SOLTAR = 128;
+
+// Baseline JPEG at `calidad` with 4:4:4 sampling and optimised Huffman tables, into `destino`.
+// With `soltar`, the memory of rows already read goes back to the system as encoding proceeds
+// (their bytes become zero; nothing reads them again).
+template <class Destino>
+void comprimir(const Imagen& img, int calidad, Destino& destino, bool soltar = false) {
     if (img.modo != Modo::RGB && img.modo != Modo::L)
         throw ErrorImagen("JPEG solo admite imagenes grises o RGB");
     if (img.vacia()) throw ErrorImagen("imagen sin pixeles");
@@ -170,15 +265,14 @@ std::string codificar_jpeg(const Imagen& img, int calidad) {
     ErrorJpeg err;
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = salir_jpeg;
-    unsigned char* buf = nullptr;
-    unsigned long tam = 0;
+    CoeficientesJpeg coeficientes;
     if (setjmp(err.salto)) {
         jpeg_destroy_compress(&info);
-        std::free(buf);
-        throw ErrorImagen(std::string("error al codificar JPEG: ") + err.mensaje);
+        throw destino.error(err.mensaje);
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buf, &tam);
+    coeficientes.instalar(info);
+    destino.instalar(info);
     info.image_width = static_cast<JDIMENSION>(img.ancho);
     info.image_height = static_cast<JDIMENSION>(img.alto);
     info.input_components = img.canales();
@@ -192,12 +286,21 @@ std::string codificar_jpeg(const Imagen& img, int calidad) {
     while (info.next_scanline < info.image_height) {
         JSAMPROW fila = const_cast<unsigned char*>(img.fila(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &fila, 1);
+        if (soltar && info.next_scanline % FILAS_POR_SOLTAR == 0 && img.px.size() >= BUFFER_GRANDE)
+            soltar_paginas(const_cast<std::uint8_t*>(img.px.data()),
+                           static_cast<std::size_t>(img.fila(static_cast<int>(info.next_scanline)) -
+                                                    img.px.data()));
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buf), tam);
-    std::free(buf);
-    return out;
+}
+
+}  // namespace
+
+std::string codificar_jpeg(const Imagen& img, int calidad) {
+    DestinoMemoria destino;
+    comprimir(img, calidad, destino);
+    return std::string(reinterpret_cast<char*>(destino.buf), destino.tam);
 }
 
 std::string codificar_png(const Imagen& img) {
@@ -220,7 +323,17 @@ std::string codificar_png(const Imagen& img) {
 }
 
 void guardar_jpeg(const Imagen& img, const std::filesystem::path& ruta, int calidad) {
-    escribir(ruta, codificar_jpeg(img, calidad));
+    DestinoArchivo destino(ruta);
+    comprimir(img, calidad, destino);
+    destino.cerrar();
+}
+
+void guardar_jpeg(Imagen&& img, const std::filesystem::path& ruta, int calidad) {
+    Imagen propia = std::move(img);
+    DestinoArchivo destino(ruta);
+    comprimir(propia, calidad, destino, true);
+    propia = Imagen{};
+    destino.cerrar();
 }
 
 void guardar_png(const Imagen& img, const std::filesystem::path& ruta) {

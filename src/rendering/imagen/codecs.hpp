@@ -37,6 +37,10 @@ std::string codificar_png(const Imagen& img);
 
 // Encode and write (replacing the file). Raises ErrorImagen when the file cannot be written.
 void guardar_jpeg(const Imagen& img, const std::filesystem::path& ruta, int calidad = 96);
+// The same for an image no longer needed: the memory of the rows already encoded goes back to the
+// system while the encoder still holds its coefficients, which lowers the peak. `img` is left
+// empty.
+void guardar_jpeg(Imagen&& img, const std::filesystem::path& ruta, int calidad = 96);
 void guardar_png(const Imagen& img, const std::filesystem::path& ruta);
 
 }  // namespace imagen

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "rendering/imagen/memoria.hpp"
+
 namespace imagen {
 
 enum class Modo : int { L = 1, RGB = 3, RGBA = 4 };
@@ -37,7 +39,8 @@ inline constexpr Color con_alfa(Color c, int a) {
 
 // Allocator whose resize leaves new bytes uninitialised: every producer of an image writes all of
 // its pixels (`nueva` fills explicitly), so zero-filling megabytes first would only cost a pass
-// and page faults taken serially on the calling thread.
+// and page faults taken serially on the calling thread. Large buffers come from
+// `reservar_grande` (large pages where there are any).
 template <class T>
 struct SinIniciar : std::allocator<T> {
     template <class U>
@@ -50,6 +53,16 @@ struct SinIniciar : std::allocator<T> {
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
+    }
+    T* allocate(std::size_t n) {
+        if (n * sizeof(T) >= BUFFER_GRANDE) return static_cast<T*>(reservar_grande(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) >= BUFFER_GRANDE)
+            liberar_grande(p, n * sizeof(T));
+        else
+            std::allocator<T>::deallocate(p, n);
     }
 };
 

@@ -1,0 +1,52 @@
+// Where libjpeg keeps a whole image's DCT coefficients. Optimised Huffman tables need every
+// coefficient before the first byte is written, so the encoder stores them all: 24 MB for a
+// 2560 x 1600 image in 4:4:4. libjpeg takes that from malloc, in small pages, and faulting them
+// in costs more than the DCT itself on a virtual machine; this puts those arrays in large-buffer
+// storage (see memoria.hpp) through libjpeg's memory manager interface. The bytes written do
+// not change: only where the coefficients live.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace imagen {
+
+class CoeficientesJpeg {
+  public:
+    CoeficientesJpeg() = default;
+    CoeficientesJpeg(const CoeficientesJpeg&) = delete;
+    CoeficientesJpeg& operator=(const CoeficientesJpeg&) = delete;
+    ~CoeficientesJpeg();
+
+    // Takes over `info`'s block arrays of BUFFER_GRANDE bytes or more; call it after
+    // jpeg_create_compress and before jpeg_start_compress. `info` must not outlive this object
+    // (its client_data points here).
+    void instalar(jpeg_compress_struct& info);
+
+  private:
+    // One block array: its rows are consecutive in one buffer.
+    struct Arreglo {
+        JDIMENSION bloques = 0, filas = 0;
+        bool a_cero = false;
+        std::size_t bytes = 0;
+        void* memoria = nullptr;
+        std::vector<JBLOCKROW> fila;
+
+        ~Arreglo();
+    };
+
+    static jvirt_barray_ptr pedir(j_common_ptr info, int pool, boolean a_cero, JDIMENSION bloques,
+                                  JDIMENSION filas, JDIMENSION acceso);
+    static void realizar(j_common_ptr info);
+    static JBLOCKARRAY acceder(j_common_ptr info, jvirt_barray_ptr p, JDIMENSION fila0,
+                               JDIMENSION filas, boolean escribir);
+
+    jpeg_memory_mgr original_{};
+    std::vector<std::unique_ptr<Arreglo>> arreglos_;
+};
+
+}  // namespace imagen
