@@ -5,7 +5,8 @@
 // plays by pages, the weekly chart list and charts); its replies are made once and kept, so that
 // what is timed is the program's side. Every analysis runs from its requests, the tops cache
 // removed before each run; the heap the analysis holds at its peak (allocations by the calling
-// thread) is the counter "pico_KiB": it must not grow with the history. Read the CPU column:
+// thread) is the counter "pico_KiB": it must not grow with the history; "peticiones" counts the
+// requests to the stand-in of one run. Read the CPU column:
 // the calling thread's time, since the wall time holds the stand-in's own work (it compresses
 // every reply) and the loopback's waits.
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -145,9 +147,14 @@ class LastfmFalso {
         std::string clave;
         for (const auto& [k, v] : p.consulta) clave += k + "=" + v + "&";
         std::lock_guard<std::mutex> l(m_);
+        ++recibidas_;
         auto it = hechas_.find(clave);
         if (it == hechas_.end()) it = hechas_.emplace(clave, responder(p)).first;
         return prueba::Contestacion(200, it->second);
+    }
+    long long recibidas() {
+        std::lock_guard<std::mutex> l(m_);
+        return recibidas_;
     }
 
   private:
@@ -219,6 +226,7 @@ class LastfmFalso {
     const Historia& h_;
     std::mutex m_;
     std::map<std::string, std::string> hechas_;
+    long long recibidas_ = 0;
 };
 
 // Photo and tag caches of `entradas` entries: every artist of the history, and others.
@@ -278,18 +286,21 @@ void analizar(benchmark::State& s, F analisis) {
     const fs::path tops = rutas::de_datos("tops_lastfm.json");
     fs::remove(tops);
     analisis(e.cfg);  // the stand-in makes its replies once
-    long long pico_max = 0;
+    long long pico_max = 0, pedidas = 0;
     for (auto _ : s) {
         s.PauseTiming();
         fs::remove(tops);
+        const long long antes = e.lastfm.recibidas();
         s.ResumeTiming();
         midiendo = true;
         vivos = pico = 0;
         analisis(e.cfg);
         midiendo = false;
         pico_max = std::max(pico_max, pico);
+        pedidas = e.lastfm.recibidas() - antes;
     }
     s.counters["escuchas"] = static_cast<double>(e.historia.escuchas);
+    s.counters["peticiones"] = static_cast<double>(pedidas);
     s.counters["pico_KiB"] = static_cast<double>(pico_max) / 1024.0;
 }
 
@@ -320,11 +331,23 @@ void BM_TopTema(benchmark::State& s) {
     analizar(s,
              [](const Config& c) { benchmark::DoNotOptimize(lastfm_datos::top_tema(c, "7day")); });
 }
+// The item found, as the label, so that runs of two builds can be compared for it.
+void nombrar(benchmark::State& s, const std::optional<lastfm_datos::ItemNuevo>& item) {
+    s.SetLabel(item ? item->artista + " / " + item->album + " / " + std::to_string(item->desde)
+                    : "nada");
+}
 void BM_ArtistaNuevo(benchmark::State& s) {
-    analizar(s, [](const Config& c) { benchmark::DoNotOptimize(lastfm_datos::artista_nuevo(c)); });
+    std::optional<lastfm_datos::ItemNuevo> item;
+    analizar(s, [&](const Config& c) {
+        benchmark::DoNotOptimize(item = lastfm_datos::artista_nuevo(c));
+    });
+    nombrar(s, item);
 }
 void BM_DiscoNuevo(benchmark::State& s) {
-    analizar(s, [](const Config& c) { benchmark::DoNotOptimize(lastfm_datos::disco_nuevo(c)); });
+    std::optional<lastfm_datos::ItemNuevo> item;
+    analizar(
+        s, [&](const Config& c) { benchmark::DoNotOptimize(item = lastfm_datos::disco_nuevo(c)); });
+    nombrar(s, item);
 }
 
 // Scales in order, so that each scenario is made once.

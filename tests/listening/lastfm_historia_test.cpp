@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <set>
 
 #include "listening/lastfm_prueba.hpp"
 #include "support/reloj_falso.hpp"
@@ -113,9 +114,12 @@ TEST_F(Historia, ChartNamesMatchWhateverTheirCase) {
               inicio(40));
     EXPECT_EQ(lastfm_datos::primera_escucha(cfg, "Clairo", std::string("El Camino")), std::nullopt);
 
-    grafico_artistas({{"éxito", 12}, {"Straße", 33}, {"ǅemal", 7}});
-    for (const auto& [nombre, semana] :
-         {std::pair<const char*, int>{"ÉXITO", 12}, {"STRASSE", 33}, {"ǄEMAL", 7}})
+    // Plain ASCII too, with the control blanks that trimming drops and an inner tab it keeps.
+    grafico_artistas({{"éxito", 12}, {"Straße", 33}, {"ǅemal", 7}, {"\vMiXeD\tCase\x1c", 20}});
+    for (const auto& [nombre, semana] : {std::pair<const char*, int>{"ÉXITO", 12},
+                                         {"STRASSE", 33},
+                                         {"ǄEMAL", 7},
+                                         {"\x1f mixed\tcASE\r\n", 20}})
         EXPECT_EQ(lastfm_datos::primera_escucha(cfg, nombre), inicio(semana)) << nombre;
 }
 
@@ -181,8 +185,44 @@ TEST_F(Historia, AtMostFiveCandidatesAreDated) {
            {{"period", "12month"}});
     lastfm("user.gettopartists", prueba::top_artistas({}), {{"period", "overall"}});
     EXPECT_EQ(lastfm_datos::artista_nuevo(cfg), std::nullopt);
-    EXPECT_EQ(pedidos("user.getweeklychartlist"), 5u);
+    EXPECT_EQ(pedidos("user.getweeklychartlist"), 1u);
     EXPECT_LE(falso.cuantas(), 2u + 5 * 7);
+    // The five searches visit the same weeks: the charts of one search.
+    EXPECT_LE(pedidos("user.getweeklyartistchart"), 6u);
+}
+
+// Candidates dated one after the other share most weeks of their searches: within one run each
+// week's chart (and the week list) is asked for once, and each candidate is still dated by its
+// own search, as a lone search dates it.
+TEST_F(Historia, EachWeekIsAskedForOnceWhateverTheCandidates) {
+    adelanto = -3600;  // weeks from 0 on are before the year
+    semanas();
+    const std::map<std::string, int> desde = {{"a", 0}, {"b", 3}, {"c", 0}, {"d", 40}};
+    grafico_artistas(desde);
+    lastfm("user.gettopartists",
+           prueba::top_artistas({{"a", "9"}, {"b", "8"}, {"c", "7"}, {"d", "6"}}),
+           {{"period", "12month"}});
+    lastfm("user.gettopartists", prueba::top_artistas({}), {{"period", "overall"}});
+    lastfm_datos::_escribir(rutas::de_datos("fotos_artista.json"),
+                            Json{{"b", "https://f/b.jpg"}, {"d", "https://f/d.jpg"}});
+
+    // b first shows in week 3, which starts after now - one year: b is the year's new artist.
+    auto item = lastfm_datos::artista_nuevo(cfg);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->artista, "b");
+    EXPECT_EQ(item->desde, inicio(3));
+    EXPECT_EQ(pedidos("user.getweeklychartlist"), 1u);
+    std::set<std::string> semanas_pedidas;
+    for (const Peticion& p : falso.peticiones()) {
+        if (p.param("method") != "user.getweeklyartistchart") continue;
+        EXPECT_TRUE(semanas_pedidas.insert(p.param("from")).second)
+            << "week " << p.param("from") << " asked for twice";
+    }
+    // a's search visits weeks 25, 12, 5, 2 and 0; b's adds week 3 only.
+    EXPECT_EQ(semanas_pedidas.size(), 6u);
+
+    for (const auto& [nombre, semana] : desde)
+        EXPECT_EQ(lastfm_datos::primera_escucha(cfg, nombre), inicio(semana)) << nombre;
 }
 
 TEST_F(Historia, DiscoNuevoNeedsACover) {
