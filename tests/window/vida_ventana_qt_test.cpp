@@ -20,6 +20,8 @@
 
 #include <cstdlib>
 #include <deque>
+#include <thread>
+#include <vector>
 
 #include "desktop/proteccion.hpp"
 #include "engine/configuracion.hpp"
@@ -322,8 +324,13 @@ TEST_F(VidaVentana, SpotifySeEsperaSinBloquearSeCancelaYMuestraLaDireccion) {
     const fs::path vacio = tmp.ruta() / "vacio";
     fs::create_directories(vacio);
     ::setenv("PATH", vacio.c_str(), 1);
+    // Real threads, joined when the test ends (the sign-in's wait ends once cancelled; the icon
+    // files may still be being drawn): none may outlive the test's folder and locations.
+    std::vector<std::jthread> hilos_reales;
     Servicios s = servicios();
-    s.lanzar = lanzador_de_hilos();
+    s.lanzar = [&hilos_reales](std::function<void()> f) {
+        hilos_reales.emplace_back(std::move(f));
+    };
     App w(s);
     textos = {std::string("mi-client-id")};
     accion(w, t("servicio_spotify"))->trigger();
