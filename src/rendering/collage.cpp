@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "foundation/registro.hpp"
 #include "foundation/texto.hpp"
@@ -13,6 +16,7 @@
 #include "rendering/imagen/codecs.hpp"
 #include "rendering/imagen/desenfoque.hpp"
 #include "rendering/imagen/dibujo.hpp"
+#include "rendering/imagen/paralelo.hpp"
 #include "rendering/imagen/remuestreo.hpp"
 #include "rendering/modos_marco.hpp"
 
@@ -50,16 +54,39 @@ Imagen _fondo_desde(const std::vector<Imagen>& imagenes, double oscuridad) {
 
 namespace {
 
-Imagen tesela(const ItemCollage& item, int lado, int& fallidas) {
-    try {
-        return _cuadrada(imagen::leer(_bajar(item.arte)), lado);
-    } catch (const std::exception& e) {
-        std::printf("   (no pude bajar %s: %s)\n",
-                    item.artista.empty() ? "?" : registro::visible(item.artista).c_str(),
-                    registro::visible(registro::sin_secretos(e.what())).c_str());
-        ++fallidas;
-        return imagen::nueva(lado, lado, Modo::RGB, imagen::rgb(30, 30, 34));
+// The tiles' covers: fetched one after another (downloads and the cover cache stay in order), then
+// decoded and cut square on every core, since each cover is independent of the others. Covers
+// that could not be had are reported in the tiles' order and drawn as plain squares.
+std::vector<Imagen> teselas_de(const std::vector<ItemCollage>& items, int lado, int& fallidas) {
+    const int n = static_cast<int>(items.size());
+    std::vector<std::filesystem::path> rutas(items.size());
+    std::vector<std::optional<std::string>> errores(items.size());
+    for (int i = 0; i < n; ++i) {
+        try {
+            rutas[i] = _bajar(items[i].arte);
+        } catch (const std::exception& e) {
+            errores[i] = e.what();
+        }
     }
+    std::vector<Imagen> teselas(items.size());
+    imagen::por_turnos(n, [&](int i) {
+        if (errores[i]) return;
+        try {
+            teselas[i] = _cuadrada(imagen::leer(rutas[i]), lado);
+        } catch (const std::exception& e) {
+            errores[i] = e.what();
+        }
+    });
+    for (int i = 0; i < n; ++i) {
+        if (!errores[i]) continue;
+        const ItemCollage& it = items[i];
+        std::printf("   (no pude bajar %s: %s)\n",
+                    it.artista.empty() ? "?" : registro::visible(it.artista).c_str(),
+                    registro::visible(registro::sin_secretos(*errores[i])).c_str());
+        ++fallidas;
+        teselas[i] = imagen::nueva(lado, lado, Modo::RGB, imagen::rgb(30, 30, 34));
+    }
+    return teselas;
 }
 
 }  // namespace
@@ -83,9 +110,8 @@ Imagen collage(const std::vector<ItemCollage>& todos, const Grilla& g,
         disponer_collage(_caja(), g, con_nombre, doble, titulo.has_value());
     const int s = std::max(1, d.lado);
 
-    std::vector<Imagen> teselas;
     int fallidas = 0;
-    for (const ItemCollage& it : items) teselas.push_back(tesela(it, s, fallidas));
+    const std::vector<Imagen> teselas = teselas_de(items, s, fallidas);
     if (placeholders) *placeholders = fallidas;
     Imagen fondo = _fondo_desde(teselas, OSCURIDAD_COLLAGE);
 

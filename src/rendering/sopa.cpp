@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 
 #include "foundation/texto.hpp"
 #include "rendering/generar_fondos.hpp"
 #include "rendering/imagen/desenfoque.hpp"
 #include "rendering/imagen/dibujo.hpp"
+#include "rendering/imagen/paralelo.hpp"
 #include "rendering/imagen/remuestreo.hpp"
 #include "rendering/imagen/tipografia.hpp"
 #include "rendering/modos_marco.hpp"
@@ -51,23 +53,51 @@ class Tipos {
     std::map<int, imagen::Fuente> fuentes_;
 };
 
-void dibujar_palabra(Imagen& capa, const Colocada& p, const imagen::Fuente& f, imagen::Color color,
-                     double sigma) {
-    if (sigma < 0.2) {
-        f.dibujar(capa, p.x - p.tinta.izq, p.y - p.tinta.arr, p.texto, color);
-        return;
+// A word drawn on its own, blurred by its softness: the layer's offset and pixels.
+struct Suelta {
+    int x = 0, y = 0;
+    Imagen px;
+};
+
+// Sharp words are drawn straight on the layer; the soft ones are drawn apart (the typeface is
+// not shared across threads), blurred on every core, each word alone, and laid on the layer in
+// the cloud's order, so that overlapping edges mix as if drawn one by one.
+void dibujar_palabras(Imagen& capa, const std::vector<Colocada>& puestas, Tipos& tipos,
+                      std::size_t n, const imagen::Color& acento) {
+    std::vector<Suelta> sueltas(puestas.size());
+    std::vector<double> sigmas(puestas.size());
+    for (std::size_t i = 0; i < puestas.size(); ++i) {
+        const Colocada& p = puestas[i];
+        const imagen::Fuente& f = tipos.de(p.tam);
+        const imagen::Color color = tono_palabra(p.indice, n, acento);
+        sigmas[i] = suavidad_palabra(p.indice, n);
+        if (sigmas[i] < 0.2) continue;
+        const int m = static_cast<int>(sigmas[i] * 3) + 6;
+        Suelta& s = sueltas[i];
+        s.x = p.x - m;
+        s.y = p.y - m;
+        s.px = imagen::nueva(p.tinta.ancho() + 2 * m, p.tinta.alto() + 2 * m, Modo::RGBA);
+        f.dibujar(s.px, m - p.tinta.izq, m - p.tinta.arr, p.texto, color);
     }
-    const int m = static_cast<int>(sigma * 3) + 6;
-    Imagen suelta = imagen::nueva(p.tinta.ancho() + 2 * m, p.tinta.alto() + 2 * m, Modo::RGBA);
-    f.dibujar(suelta, m - p.tinta.izq, m - p.tinta.arr, p.texto, color);
-    imagen::componer_alfa(capa, desenfocar_rgba(suelta, sigma), p.x - m, p.y - m);
+    imagen::por_turnos(static_cast<int>(puestas.size()), [&](int i) {
+        if (sigmas[i] >= 0.2) sueltas[i].px = desenfocar_rgba(sueltas[i].px, sigmas[i]);
+    });
+    for (std::size_t i = 0; i < puestas.size(); ++i) {
+        const Colocada& p = puestas[i];
+        if (sigmas[i] < 0.2)
+            tipos.de(p.tam).dibujar(capa, p.x - p.tinta.izq, p.y - p.tinta.arr, p.texto,
+                                    tono_palabra(p.indice, n, acento));
+        else
+            imagen::componer_alfa(capa, sueltas[i].px, sueltas[i].x, sueltas[i].y);
+    }
 }
 
 }  // namespace
 
 Imagen nube(const std::vector<lastfm_datos::ItemEstilo>& estilos, const HacerTitulo& hacer_titulo,
             const imagen::Color& acento) {
-    Imagen fondo = _fondo_de_nube(acento);
+    // The backdrop does not depend on the words: it is made while they are placed.
+    std::future<Imagen> fondo_listo = std::async(std::launch::async, _fondo_de_nube, acento);
     std::vector<std::string> textos;
     std::vector<double> pesos;
     for (const auto& e : estilos) {
@@ -85,9 +115,8 @@ Imagen nube(const std::vector<lastfm_datos::ItemEstilo>& estilos, const HacerTit
 
     Imagen capa = imagen::nueva(gf::W, gf::H, Modo::RGBA);
     const std::size_t n = estilos.size();
-    for (const Colocada& p : puestas)
-        dibujar_palabra(capa, p, tipos.de(p.tam), tono_palabra(p.indice, n, acento),
-                        suavidad_palabra(p.indice, n));
+    dibujar_palabras(capa, puestas, tipos, n, acento);
+    Imagen fondo = fondo_listo.get();
     sombra_y_capa(fondo, capa, 0.5);
     if (hacer_titulo && !puestas.empty())
         _rotulo_en(fondo, hacer_titulo(static_cast<int>(puestas.size())), _pie_del_area());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,26 @@ void en_paralelo(int filas, F&& f, int minimo = FILAS_MINIMAS_PARALELO) {
     }
     f(0, std::min(filas, paso));
     for (auto& h : hilos) h.join();
+}
+
+// Runs f(i) for every i in [0, n) across the machine's cores, each thread taking the next index
+// when it finishes one: for items of uneven cost (covers, words of many sizes), where fixed
+// halves would leave one core idle. f must not touch what another index touches.
+template <class F>
+void por_turnos(int n, F&& f) {
+    const int hilos = std::min(hilos_disponibles(), n);
+    if (hilos <= 1) {
+        for (int i = 0; i < n; ++i) f(i);
+        return;
+    }
+    std::atomic<int> siguiente{0};
+    const auto trabajar = [&] {
+        for (int i = siguiente++; i < n; i = siguiente++) f(i);
+    };
+    std::vector<std::thread> otros;
+    for (int k = 1; k < hilos; ++k) otros.emplace_back(trabajar);
+    trabajar();
+    for (auto& h : otros) h.join();
 }
 
 }  // namespace imagen
