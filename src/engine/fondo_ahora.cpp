@@ -122,15 +122,18 @@ std::optional<fs::path> fondo_de(const std::string& artista, const std::string& 
 
     // Keyed by the key form (not plain normalising) so that albums named only in other scripts
     // do not all share one cached cover.
-    fs::path tapa;
+    imagen::Imagen tapa;
     if (del_reproductor) {
         const auto propia = tapa_del_reproductor(arte);
         if (!propia) return std::nullopt;
-        tapa = *propia;
+        tapa = imagen::leer(*propia);
     } else {
-        tapa = generar_fondos::bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
+        // The decode that checks a cached cover is the one composed.
+        tapa = generar_fondos::tener_tapa(meta->arte, texto::forma(meta->artista + meta->album))
+                   .imagen;
     }
-    generar_fondos::guardar_entero(generar_fondos::componer(tapa, registro_tema), destino);
+    generar_fondos::guardar_entero(generar_fondos::componer(std::move(tapa), registro_tema),
+                                   destino);
     registro::registrar("    fondo nuevo: " + archivos::texto_de(destino.filename()) + " (" +
                         meta->fuente + ")");
     podar(rutas::AHORA(), LIMITE_AHORA_MB, destino);

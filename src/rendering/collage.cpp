@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -54,29 +53,33 @@ Imagen _fondo_desde(const std::vector<Imagen>& imagenes, double oscuridad) {
 
 namespace {
 
-// The tiles' covers: fetched one after another (downloads and the cover cache stay in order), then
-// decoded and cut square on every core, since each cover is independent of the others. Covers
-// that could not be had are reported in the tiles' order and drawn as plain squares.
+// The tiles' covers. Those the cache holds are checked, decoded (once) and cut square on every
+// core, since each cover is independent of the others; the rest are fetched one after another, so
+// that downloads reach the image hosts in order. Covers that could not be had are reported in the
+// tiles' order and drawn as plain squares.
 std::vector<Imagen> teselas_de(const std::vector<ItemCollage>& items, int lado, int& fallidas) {
     const int n = static_cast<int>(items.size());
-    std::vector<std::filesystem::path> rutas(items.size());
-    std::vector<std::optional<std::string>> errores(items.size());
-    for (int i = 0; i < n; ++i) {
-        try {
-            rutas[i] = _bajar(items[i].arte);
-        } catch (const std::exception& e) {
-            errores[i] = e.what();
-        }
-    }
     std::vector<Imagen> teselas(items.size());
+    std::vector<char> listas(items.size(), 0);
+    std::vector<std::optional<std::string>> errores(items.size());
     imagen::por_turnos(n, [&](int i) {
-        if (errores[i]) return;
+        const std::optional<gf::Tapa> t = gf::tapa_en_cache(_clave_url(items[i].arte));
+        if (!t) return;
         try {
-            teselas[i] = _cuadrada(imagen::leer(rutas[i]), lado);
+            teselas[i] = _cuadrada(t->imagen, lado);
+            listas[i] = 1;
         } catch (const std::exception& e) {
             errores[i] = e.what();
         }
     });
+    for (int i = 0; i < n; ++i) {
+        if (listas[i] || errores[i]) continue;
+        try {
+            teselas[i] = _cuadrada(_tapa(items[i].arte).imagen, lado);
+        } catch (const std::exception& e) {
+            errores[i] = e.what();
+        }
+    }
     for (int i = 0; i < n; ++i) {
         if (!errores[i]) continue;
         const ItemCollage& it = items[i];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "foundation/texto.hpp"
 #include "rendering/generar_fondos.hpp"
@@ -116,8 +117,11 @@ struct Linea {
 }  // namespace
 
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo& meta) {
+    return componer(imagen::leer(ruta_tapa), meta);
+}
+
+imagen::Imagen componer(Imagen tapa, const DatosFondo& meta) {
     // 1-2. Cover square and accent.
-    Imagen tapa = imagen::leer(ruta_tapa);
     if (tapa.modo != Modo::RGB) tapa = imagen::convertir(tapa, Modo::RGB);
     const Imagen cuadrado = tapa.ancho == tapa.alto ? std::move(tapa) : cuadrado_de(tapa);
     const imagen::Color acento = color_acento(cuadrado);
@@ -233,6 +237,10 @@ DatosFondo datos_de(const nlohmann::json& meta) {
 
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const nlohmann::json& meta) {
     return componer(ruta_tapa, datos_de(meta));
+}
+
+imagen::Imagen componer(Imagen tapa, const nlohmann::json& meta) {
+    return componer(std::move(tapa), datos_de(meta));
 }
 
 void guardar(const imagen::Imagen& fondo, const std::filesystem::path& ruta) {

@@ -128,8 +128,8 @@ int lote(const OpcionesLote& op, std::ostream& out) {
             continue;
         }
         try {
-            const fs::path tapa = bajar_tapa(meta->arte, texto::forma(meta->artista + meta->album));
-            guardar_entero(componer(tapa, registro), destino);
+            Tapa tapa = tener_tapa(meta->arte, texto::forma(meta->artista + meta->album));
+            guardar_entero(componer(std::move(tapa.imagen), registro), destino);
             out << "    ok -> " << utf8(destino.filename()) << std::endl;
             manifiesto.push_back(registro);
             ++hechos;

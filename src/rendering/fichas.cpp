@@ -47,14 +47,14 @@ std::optional<Imagen> ficha_de(const lastfm_datos::ItemNuevo& item, const std::s
         }
     }
     meta.etiqueta = linea_de_escuchas(item, idioma);
-    std::filesystem::path ruta;
+    gf::Tapa tapa;
     try {
-        ruta = gf::bajar_tapa(item.arte, clave_de_ficha(item.artista, item.album));
+        tapa = gf::tener_tapa(item.arte, clave_de_ficha(item.artista, item.album));
     } catch (const std::exception&) {
         return std::nullopt;
     }
     try {
-        return con_rotulo(gf::componer(ruta, meta), titulo);
+        return con_rotulo(gf::componer(std::move(tapa.imagen), meta), titulo);
     } catch (const imagen::ErrorImagen&) {
         return std::nullopt;  // what was fetched is no image
     }
@@ -73,8 +73,8 @@ std::optional<Imagen> tema_top(const Config& cfg, const std::string& periodo,
     meta.tema = tema->second;
     meta.anio = r->anio;
     meta.paises = r->paises.value_or("");
-    const auto ruta = gf::bajar_tapa(r->arte, clave_de_ficha(r->artista, r->album));
-    return con_rotulo(gf::componer(ruta, meta), titulo);
+    gf::Tapa tapa = gf::tener_tapa(r->arte, clave_de_ficha(r->artista, r->album));
+    return con_rotulo(gf::componer(std::move(tapa.imagen), meta), titulo);
 }
 
 }  // namespace modos

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -163,6 +164,18 @@ std::string nombre_archivo_previo(std::string_view artista, std::string_view tit
 // imagen::ErrorImagen when what arrived does not decode whole (nothing is cached then).
 std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave);
 
+// A cover and its pixels, decoded once: the check that a cached file decodes whole (or that a
+// download does) yields the image the caller draws.
+struct Tapa {
+    std::filesystem::path ruta;
+    imagen::Imagen imagen;
+};
+// The cached cover for `clave` when the cache holds a usable one (above 8000 bytes, decoding
+// whole); nothing is fetched. Safe to call from several threads for different keys.
+std::optional<Tapa> tapa_en_cache(const std::string& clave);
+// As bajar_tapa, with the pixels.
+Tapa tener_tapa(const std::string& url, const std::string& clave);
+
 // ---- The now-playing wallpaper ------------------------------------------------------------
 
 // What the composer reads of an album metadata record.
@@ -180,6 +193,9 @@ struct DatosFondo {
 // typefaces and area. Raises imagen::ErrorImagen / imagen::ErrorFuente.
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo& meta);
 imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const nlohmann::json& meta);
+// The same for a cover already decoded (given away: its memory is reused).
+imagen::Imagen componer(imagen::Imagen tapa, const DatosFondo& meta);
+imagen::Imagen componer(imagen::Imagen tapa, const nlohmann::json& meta);
 
 // Saves a wallpaper as every wallpaper is saved: JPEG quality 96, 4:4:4, optimised coding.
 void guardar(const imagen::Imagen& fondo, const std::filesystem::path& ruta);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <random>
 
 #include "foundation/archivos.hpp"
@@ -103,7 +105,7 @@ imagen::Color _acento_del_periodo(const Config& cfg, const std::string& periodo)
     try {
         const auto discos = datos::top_discos(cfg, periodo, 1);
         if (!discos.empty()) {
-            const Imagen tapa = imagen::leer(_bajar(discos.front().arte));
+            const Imagen tapa = _tapa(discos.front().arte).imagen;
             return gf::color_acento(imagen::convertir(tapa, imagen::Modo::RGB));
         }
     } catch (const std::exception&) {
@@ -152,8 +154,15 @@ void _rotulo_en(Imagen& img, const std::string& texto, int y) {
 }
 
 Imagen con_grano(Imagen fondo, double fuerza) {
+    // A cloud's backdrop is made on a thread of its own, beside other rendering.
+    static std::mutex cerrojo;
     static std::mt19937_64 semillas{std::random_device{}()};
-    imagen::granular_en(fondo, fuerza, semillas());
+    std::uint64_t semilla = 0;
+    {
+        std::lock_guard<std::mutex> l(cerrojo);
+        semilla = semillas();
+    }
+    imagen::granular_en(fondo, fuerza, semilla);
     return fondo;
 }
 
@@ -161,14 +170,18 @@ std::string _clave_url(const std::string& url) {
     return "url" + md5_hex(url);
 }
 
-std::filesystem::path _bajar(const std::string& url) {
+gf::Tapa _tapa(const std::string& url) {
     try {
-        return gf::bajar_tapa(url, _clave_url(url));
+        return gf::tener_tapa(url, _clave_url(url));
     } catch (const std::exception&) {
         if (url.find("/770x0/") == std::string::npos) throw;
     }
     const std::string chica = reemplazar_todo(url, "/770x0/", "/300x300/");
-    return gf::bajar_tapa(chica, _clave_url(chica));
+    return gf::tener_tapa(chica, _clave_url(chica));
+}
+
+std::filesystem::path _bajar(const std::string& url) {
+    return _tapa(url).ruta;
 }
 
 void sombra_y_capa(Imagen& fondo, const Imagen& capa, double fuerza) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/config.hpp"
+#include "rendering/generar_fondos.hpp"
 #include "rendering/imagen/imagen.hpp"
 #include "rendering/modos_caja.hpp"
 #include "rendering/modos_colores.hpp"
@@ -63,6 +64,8 @@ imagen::Imagen con_grano(imagen::Imagen fondo, double fuerza = 5);
 // Path of the cached image of a URL (key "url" + MD5 of the URL). A failure of Last.fm's large
 // size "/770x0/" retries the "/300x300/" one; other failures raise.
 std::filesystem::path _bajar(const std::string& url);
+// The same with the image's pixels (decoded once).
+generar_fondos::Tapa _tapa(const std::string& url);
 // The cover-cache key of a URL: "url" followed by the MD5 of its bytes in lowercase hex.
 std::string _clave_url(const std::string& url);
 

@@ -1,6 +1,8 @@
 // Names of covers and wallpapers, and the cover cache: the file a cache key names, and the
 // download that fills it. The only file of the composer that talks to the network.
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -197,27 +199,27 @@ std::string archivo_de_clave_previo(const std::string& clave) {
 // A cached cover is used when it is above 8000 bytes (smaller files are placeholders) and
 // decodes whole: a file an older version kept without checking (cut short, a page, a giant
 // header) counts as missing and is fetched again instead of breaking that album for good.
-bool tapa_usable(const std::filesystem::path& ruta) {
+// The pixels of that check are the ones the caller draws: the cover is decoded once.
+std::optional<imagen::Imagen> tapa_usable(const std::filesystem::path& ruta) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ruta, ec) ||
         std::filesystem::file_size(ruta, ec) <= 8000 || ec)
-        return false;
+        return std::nullopt;
     const std::optional<std::string> bytes = archivos::leer_bytes(ruta);
-    if (!bytes) return false;
+    if (!bytes) return std::nullopt;
     try {
-        imagen::decodificar(*bytes, /*entera=*/true);
-        return true;
+        return imagen::decodificar(*bytes, /*entera=*/true);
     } catch (const imagen::ErrorImagen&) {
-        return false;
+        return std::nullopt;
     }
 }
 
 }  // namespace
 
-std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave) {
+std::optional<Tapa> tapa_en_cache(const std::string& clave) {
     const std::string nombre = archivo_de_clave(clave);
     const std::filesystem::path ruta = rutas::CACHE_TAPAS() / fs::u8path(nombre);
-    if (tapa_usable(ruta)) return ruta;
+    if (auto img = tapa_usable(ruta)) return Tapa{ruta, std::move(*img)};
     // A cover an older version cached under a valid name we no longer build (a key holding
     // invisible characters, now escaped) is taken over instead of fetched again. A device name
     // is never opened: on Windows it is the device.
@@ -226,11 +228,17 @@ std::filesystem::path bajar_tapa(const std::string& url, const std::string& clav
         nombres::largo(previo, nombres::medida_del_sistema()) <= nombres::LIMITE) {
         const std::filesystem::path antigua = rutas::CACHE_TAPAS() / fs::u8path(previo);
         std::error_code ec;
-        if (tapa_usable(antigua)) {
+        if (auto img = tapa_usable(antigua)) {
             std::filesystem::rename(antigua, ruta, ec);
-            if (!ec) return ruta;
+            if (!ec) return Tapa{ruta, std::move(*img)};
         }
     }
+    return std::nullopt;
+}
+
+Tapa tener_tapa(const std::string& url, const std::string& clave) {
+    if (auto t = tapa_en_cache(clave)) return std::move(*t);
+    const std::filesystem::path ruta = rutas::CACHE_TAPAS() / fs::u8path(archivo_de_clave(clave));
     http::Opciones op;
     op.cabeceras = {{"User-Agent", http::AGENTE_DESCARGAS}};
     op.tiempo_s = 30;
@@ -241,15 +249,20 @@ std::filesystem::path bajar_tapa(const std::string& url, const std::string& clav
     // Kept only once it decodes whole within the pixel limit: a page served in its place, a
     // file cut short (drawn half grey) or a header announcing a giant image would otherwise stay
     // in the cache and break that album for good. A failed download is asked again next time.
+    Tapa t{ruta, {}};
     try {
-        imagen::decodificar(r.cuerpo, /*entera=*/true);
+        t.imagen = imagen::decodificar(r.cuerpo, /*entera=*/true);
     } catch (const imagen::ErrorImagen& e) {
         throw imagen::ErrorImagen("la tapa bajada no es una imagen entera (" +
                                   std::string(e.what()) + "): " + url);
     }
     archivos::crear_carpetas(ruta.parent_path());
     archivos::escribir(ruta, r.cuerpo);
-    return ruta;
+    return t;
+}
+
+std::filesystem::path bajar_tapa(const std::string& url, const std::string& clave) {
+    return tener_tapa(url, clave).ruta;
 }
 
 }  // namespace generar_fondos
