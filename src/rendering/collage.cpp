@@ -25,11 +25,13 @@ namespace gf = generar_fondos;
 using imagen::Imagen;
 using imagen::Modo;
 
-Imagen _cuadrada(const Imagen& img, int lado) {
-    const Imagen rgb = imagen::convertir(img, Modo::RGB);
-    const int w = rgb.ancho, h = rgb.alto, c = std::min(w, h);
+Imagen _cuadrada(Imagen img, int lado) {
+    // No copies of a cover that is already RGB and square: a collage cuts dozens of them.
+    if (img.modo != Modo::RGB) img = imagen::convertir(img, Modo::RGB);
+    const int w = img.ancho, h = img.alto, c = std::min(w, h);
+    if (w == h) return imagen::redimensionar(img, lado, lado);
     const int x0 = (w - c) / 2, y0 = (h - c) / 2;
-    return imagen::redimensionar(imagen::region(rgb, {x0, y0, x0 + c, y0 + c}), lado, lado);
+    return imagen::redimensionar(imagen::region(img, {x0, y0, x0 + c, y0 + c}), lado, lado);
 }
 
 Imagen _fondo_desde(const std::vector<Imagen>& imagenes, double oscuridad) {
@@ -63,10 +65,10 @@ std::vector<Imagen> teselas_de(const std::vector<ItemCollage>& items, int lado, 
     std::vector<char> listas(items.size(), 0);
     std::vector<std::optional<std::string>> errores(items.size());
     imagen::por_turnos(n, [&](int i) {
-        const std::optional<gf::Tapa> t = gf::tapa_en_cache(_clave_url(items[i].arte));
+        std::optional<gf::Tapa> t = gf::tapa_en_cache(_clave_url(items[i].arte));
         if (!t) return;
         try {
-            teselas[i] = _cuadrada(t->imagen, lado);
+            teselas[i] = _cuadrada(std::move(t->imagen), lado);
             listas[i] = 1;
         } catch (const std::exception& e) {
             errores[i] = e.what();

@@ -31,7 +31,7 @@ imagen::Imagen collage(const std::vector<ItemCollage>& items, const Grilla& gril
                        int* placeholders = nullptr);
 
 // The centred square of an image, resized to lado x lado (RGB).
-imagen::Imagen _cuadrada(const imagen::Imagen& img, int lado);
+imagen::Imagen _cuadrada(imagen::Imagen img, int lado);
 
 // The backdrop: one image, or a 4x4 mosaic repeating the images, enlarged, blurred, darkened
 // and grained.
