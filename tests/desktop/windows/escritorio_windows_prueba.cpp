@@ -12,17 +12,14 @@
 #include <string>
 
 #include "desktop/monitores.hpp"
+#include "support/comprobaciones.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int fallos = 0;
-
-void comprobar(bool bien, const std::string& que) {
-    std::printf("%s %s\n", bien ? "ok   " : "FALLO", que.c_str());
-    if (!bien) ++fallos;
-}
+using comprobaciones::comprobar;
+using comprobaciones::fallos;
 
 std::wstring fondo_actual() {
     wchar_t texto[MAX_PATH + 1] = {};

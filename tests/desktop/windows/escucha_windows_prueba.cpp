@@ -22,23 +22,16 @@
 #include "desktop/escucha.hpp"
 #include "desktop/win/hijos_win.hpp"
 #include "foundation/ejecutable.hpp"
+#include "support/comprobaciones.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int fallos = 0;
+using comprobaciones::comprobar;
+using comprobaciones::fallos;
 
-void comprobar(bool bien, const std::string& que) {
-    std::printf("%s %s\n", bien ? "ok   " : "FALLO", que.c_str());
-    std::fflush(stdout);
-    if (!bien) ++fallos;
-}
-
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using comprobaciones::leer;
 
 // The messages of the log's entries ("YYYY-MM-DD HH:MM:SS  mensaje"), in order.
 std::vector<std::string> mensajes(const std::string& log) {

@@ -18,23 +18,16 @@
 #include "foundation/ejecutable.hpp"
 #include "foundation/registro.hpp"
 #include "foundation/rutas.hpp"
+#include "support/comprobaciones.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int fallos = 0;
+using comprobaciones::comprobar;
+using comprobaciones::fallos;
 
-void comprobar(bool bien, const std::string& que) {
-    std::printf("%s %s\n", bien ? "ok   " : "FALLO", que.c_str());
-    std::fflush(stdout);
-    if (!bien) ++fallos;
-}
-
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using comprobaciones::leer;
 
 bool contiene(const std::string& texto, const std::string& parte) {
     return texto.find(parte) != std::string::npos;

@@ -8,15 +8,12 @@
 
 #include "desktop/navegador.hpp"
 #include "desktop/proteccion.hpp"
+#include "support/comprobaciones.hpp"
 
 namespace {
 
-int fallos = 0;
-
-void comprobar(bool bien, const std::string& que) {
-    std::printf("%s %s\n", bien ? "ok   " : "FALLO", que.c_str());
-    if (!bien) ++fallos;
-}
+using comprobaciones::comprobar;
+using comprobaciones::fallos;
 
 }  // namespace
 

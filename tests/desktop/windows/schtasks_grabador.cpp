@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/comprobaciones.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,10 +37,7 @@ void escribir(DWORD flujo, const std::string& bytes) {
               nullptr);
 }
 
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using comprobaciones::leer;
 
 // The stored UTF-16LE definition (after its byte-order mark) in the console's code page.
 std::string en_pagina(const std::string& utf16) {

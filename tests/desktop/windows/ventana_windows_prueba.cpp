@@ -13,15 +13,12 @@
 
 #include "desktop/instancia.hpp"
 #include "desktop/ventana_nativa.hpp"
+#include "support/comprobaciones.hpp"
 
 namespace {
 
-int fallos = 0;
-
-void comprobar(bool bien, const std::string& que) {
-    std::printf("%s %s\n", bien ? "ok   " : "FALLO", que.c_str());
-    if (!bien) ++fallos;
-}
+using comprobaciones::comprobar;
+using comprobaciones::fallos;
 
 void poner16(std::string& b, unsigned v) {
     b += static_cast<char>(v & 0xff);

@@ -32,18 +32,14 @@
 #include "desktop/win/residentes_win.hpp"
 #include "foundation/ejecutable.hpp"
 #include "foundation/rutas.hpp"
+#include "support/comprobaciones.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int fallos = 0;
-
-void comprobar(bool bien, const std::string& que) {
-    std::printf("%s %s\n", bien ? "ok   " : "FALLO", que.c_str());
-    std::fflush(stdout);
-    if (!bien) ++fallos;
-}
+using comprobaciones::comprobar;
+using comprobaciones::fallos;
 
 // What one shortcut holds, read through the shell's link object.
 struct Enlace {
@@ -101,10 +97,7 @@ bool en_el_programador(const wchar_t* nombre) {
     return hay;
 }
 
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using comprobaciones::leer;
 
 std::vector<std::string> lineas(const std::string& texto) {
     std::vector<std::string> r;
