@@ -382,6 +382,41 @@ TEST_F(Composer, ACoverThatDoesNotDecodeWholeIsAFailedDownloadAndNeverCached) {
     }
 }
 
+// The pixels handed back with a cover are the file's: fetched, then found in the cache, then
+// found under an older version's name (taken over). What the cache cannot vouch for (missing, cut
+// short) is no cached cover, and the next request fetches it and hands back the fetched pixels.
+TEST_F(Composer, ACoverComesWithThePixelsOfItsFile) {
+    prueba::ServicioFalso falso;
+    const std::string jpeg = jpeg_de_ruido();
+    falso.responder("/tapa.jpg", 200, jpeg);
+    const std::string url = falso.base() + "/tapa.jpg";
+    auto iguales = [](const imagen::Imagen& a, const imagen::Imagen& b) {
+        return a.ancho == b.ancho && a.alto == b.alto && a.modo == b.modo && a.px == b.px;
+    };
+
+    EXPECT_FALSE(gf::tapa_en_cache("clave").has_value());
+    const gf::Tapa bajada = gf::tener_tapa(url, "clave");
+    EXPECT_TRUE(iguales(bajada.imagen, imagen::leer(bajada.ruta)));
+    const auto hallada = gf::tapa_en_cache("clave");
+    ASSERT_TRUE(hallada.has_value());
+    EXPECT_EQ(hallada->ruta, bajada.ruta);
+    EXPECT_TRUE(iguales(hallada->imagen, bajada.imagen));
+    EXPECT_EQ(falso.cuantas("/tapa.jpg"), 1u);
+
+    // Kept by an older version under the name it gave a key holding an invisible character.
+    const std::string bidi = "ab\u202Ecd";
+    prueba::escribir(rutas::CACHE_TAPAS() / (bidi + ".jpg"), jpeg);
+    const auto antigua = gf::tapa_en_cache(bidi);
+    ASSERT_TRUE(antigua.has_value());
+    EXPECT_EQ(antigua->ruta.filename(), "ab%E2%80%AEcd.jpg");
+    EXPECT_TRUE(iguales(antigua->imagen, bajada.imagen));
+
+    prueba::escribir(bajada.ruta, jpeg.substr(0, jpeg.size() - 100));
+    EXPECT_FALSE(gf::tapa_en_cache("clave").has_value());
+    EXPECT_TRUE(iguales(gf::tener_tapa(url, "clave").imagen, bajada.imagen));
+    EXPECT_EQ(falso.cuantas("/tapa.jpg"), 2u);
+}
+
 TEST_F(Composer, ComposesTheFactoryLayout) {
     // A 1200 x 1000 cover: red side bands that the centred square must cut away.
     Imagen tapa = imagen::nueva(1200, 1000, Modo::RGB, imagen::rgb(230, 20, 20));
