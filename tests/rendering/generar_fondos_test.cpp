@@ -405,7 +405,7 @@ TEST_F(Composer, ACoverComesWithThePixelsOfItsFile) {
 
     // Kept by an older version under the name it gave a key holding an invisible character.
     const std::string bidi = "ab\u202Ecd";
-    prueba::escribir(rutas::CACHE_TAPAS() / (bidi + ".jpg"), jpeg);
+    prueba::escribir(rutas::CACHE_TAPAS() / std::filesystem::u8path(bidi + ".jpg"), jpeg);
     const auto antigua = gf::tapa_en_cache(bidi);
     ASSERT_TRUE(antigua.has_value());
     EXPECT_EQ(antigua->ruta.filename(), "ab%E2%80%AEcd.jpg");
