@@ -16,7 +16,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include "foundation/idiomas.hpp"
@@ -64,6 +67,15 @@ class PrimeraPintura : public QObject {
     }
 };
 
+// The language menu, which names each language in its own script.
+QMenu* menu_de_idiomas(app::App& ventana) {
+    for (QAction* a : ventana.menuBar()->actions())
+        if (QMenu* m = a->menu())
+            for (QAction* b : m->actions())
+                if (b->data().toString() == QStringLiteral("ja")) return m;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +100,19 @@ int main(int argc, char** argv) {
                 ventana.ajustes().seleccion.size(), (primera.fin_ns - inicio_ns) / 1e6,
                 primera.cpu);
 
-    // The first change to each language also opens its script's faces (Japanese and Chinese
-    // ones are large); later changes find them open. Both are reported.
+    // A language is chosen from its menu, so the menu is laid out and drawn before any change:
+    // its first drawing opens the faces of the scripts the languages' names are written in.
+    if (QMenu* menu = menu_de_idiomas(ventana)) {
+        const auto t0 = std::chrono::steady_clock::now();
+        menu->grab();
+        std::printf("primer dibujo del menu de idiomas: %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count());
+    }
+
+    // The first change to each language can still open faces of its script (Japanese and Chinese
+    // ones are large) that the menu's names did not need; later changes find them open. Both are
+    // reported.
     const char* lenguas[] = {"ja", "ru", "de", "zh", "en"};
     std::vector<double> primeras, despues;
     for (int i = 0; i < std::max(veces, 5); ++i) {
