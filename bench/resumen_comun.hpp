@@ -42,7 +42,7 @@ inline std::string url_de(int i) {
     return "http://127.0.0.1:9/i/u/770x0/tapa" + std::to_string(i) + ".jpg";
 }
 
-// Writes the cover of URL i into the cache under the key `_bajar` uses (and under `clave` when
+// Writes the cover of URL i into the cache under the key `_tapa` uses (and under `clave` when
 // given), so the renderers find it without the network.
 inline void cachear(int i, const std::string& clave = "") {
     const auto img = tapa(static_cast<unsigned>(i) * 7919u + 1);

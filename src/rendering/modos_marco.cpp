@@ -180,10 +180,6 @@ gf::Tapa _tapa(const std::string& url) {
     return gf::tener_tapa(chica, _clave_url(chica));
 }
 
-std::filesystem::path _bajar(const std::string& url) {
-    return _tapa(url).ruta;
-}
-
 void sombra_y_capa(Imagen& fondo, const Imagen& capa, double fuerza) {
     Imagen alfa = imagen::canal(capa, 3);
     imagen::desenfocar_mascara(alfa, 16);

@@ -61,10 +61,8 @@ void _rotulo_en(imagen::Imagen& img, const std::string& texto, int y);
 // Gaussian grain (standard deviation `fuerza`) added to every channel of a W x H image.
 imagen::Imagen con_grano(imagen::Imagen fondo, double fuerza = 5);
 
-// Path of the cached image of a URL (key "url" + MD5 of the URL). A failure of Last.fm's large
-// size "/770x0/" retries the "/300x300/" one; other failures raise.
-std::filesystem::path _bajar(const std::string& url);
-// The same with the image's pixels (decoded once).
+// The cached image of a URL (key "url" + MD5 of the URL), with its pixels (decoded once). A
+// failure of Last.fm's large size "/770x0/" retries the "/300x300/" one; other failures raise.
 generar_fondos::Tapa _tapa(const std::string& url);
 // The cover-cache key of a URL: "url" followed by the MD5 of its bytes in lowercase hex.
 std::string _clave_url(const std::string& url);
