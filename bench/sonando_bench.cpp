@@ -4,10 +4,12 @@
 //     <= 20 ms of process time and exactly one request.
 //   - Nueva: a new track of an album whose metadata and cover are cached. Goal: <= 0.3 s.
 // Reported time is wall time per pass; counters: the child's CPU time and requests per pass, and
-// the largest peak resident memory of any pass run so far in this process (pico_MiB).
+// the largest peak resident memory of the measured passes (pico_MiB, taken by /usr/bin/time for
+// Nueva only, whose CPU time then includes time's own fraction of a millisecond).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,13 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The largest resident set any finished pass reached, in MiB.
-double pico_hijos_mib() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 double cpu_hijos() {
     rusage u{};
@@ -60,19 +55,28 @@ struct Banco {
         fs::remove_all(raiz, ec);
     }
 
-    bool pasada() {
-        const auto r =
-            proceso::ejecutar({"env", "-i", "HOME=" + (raiz / "home").string(),
-                               "APPDATA=" + (raiz / "appdata").string(), "PATH=/usr/bin:/bin",
-                               std::string(FONDALIA_BIN) + "/fondalia", "--una-vez"},
-                              60);
-        return r.estado == 0;
+    // With `con_pico`, the pass's peak resident memory is added to the file `picos` (KiB).
+    bool pasada(bool con_pico = false) {
+        proceso::Argumentos argv{"env", "-i", "HOME=" + (raiz / "home").string(),
+                                 "APPDATA=" + (raiz / "appdata").string(), "PATH=/usr/bin:/bin"};
+        if (con_pico)
+            argv.insert(argv.end(), {"/usr/bin/time", "-a", "-f", "%M", "-o", picos().string()});
+        argv.insert(argv.end(), {std::string(FONDALIA_BIN) + "/fondalia", "--una-vez"});
+        return proceso::ejecutar(argv, 60).estado == 0;
+    }
+    fs::path picos() const { return raiz / "picos"; }
+    // The largest peak of the passes measured with `con_pico`, in MiB (0 without any).
+    double pico_mib() const {
+        std::ifstream f(picos());
+        double mayor = 0;
+        for (double kib; f >> kib;) mayor = std::max(mayor, kib / 1024.0);
+        return mayor;
     }
 };
 
 // Runs `pasada` per iteration, timing each by hand so that the setup between passes is left out.
 template <class Antes>
-void medir(benchmark::State& state, Banco& b, Antes antes) {
+void medir(benchmark::State& state, Banco& b, bool con_pico, Antes antes) {
     double cpu = 0;
     std::size_t pedidos = 0;
     for (auto _ : state) {
@@ -80,7 +84,7 @@ void medir(benchmark::State& state, Banco& b, Antes antes) {
         b.mundo.olvidar();
         const double c0 = cpu_hijos();
         const auto t0 = std::chrono::steady_clock::now();
-        if (!b.pasada()) state.SkipWithError("la pasada fallo");
+        if (!b.pasada(con_pico)) state.SkipWithError("la pasada fallo");
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         cpu += cpu_hijos() - c0;
@@ -89,14 +93,14 @@ void medir(benchmark::State& state, Banco& b, Antes antes) {
     const double n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = 1000 * cpu / n;
     state.counters["peticiones"] = static_cast<double>(pedidos) / n;
-    state.counters["pico_MiB"] = pico_hijos_mib();
+    if (con_pico) state.counters["pico_MiB"] = b.pico_mib();
 }
 
 void Misma(benchmark::State& state) {
     Banco b;
     b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora"});
     if (!b.pasada()) state.SkipWithError("la primera pasada fallo");
-    medir(state, b, [] {});
+    medir(state, b, false, [] {});
 }
 BENCHMARK(Misma)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -105,7 +109,7 @@ void Nueva(benchmark::State& state) {
     b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora"});
     if (!b.pasada()) state.SkipWithError("la primera pasada fallo");  // metadata and cover cached
     int n = 0;
-    medir(state, b, [&] {
+    medir(state, b, true, [&] {
         b.mundo.sonar(mundo::Tema{"Nordlys", "Polar Night", "Aurora " + std::to_string(++n)});
     });
 }

@@ -194,19 +194,30 @@ TEST(ImagenCodecs, LargeImagesRoundTripThroughJpeg) {
     }
 }
 
-// Saving an image that is no longer needed hands its encoded rows' memory back while encoding:
-// the file must still be exactly the one made from the whole image.
+// Saving an image that is no longer needed streams it: the Huffman tables come from a first
+// compression that keeps one row of coefficients, and the encoded rows' memory goes back while
+// the second writes. The file must still be exactly the one libjpeg makes alone from the whole
+// image: colour and grey, sizes that are and are not whole blocks, images smaller than a block
+// and images large enough for large-buffer storage, and other qualities.
 TEST(ImagenCodecs, SavingAnImageGivenAwayWritesTheSameBytes) {
     prueba::CarpetaTemporal tmp;
-    Imagen img = convertir(ruido_gaussiano(1500, 1100, 40, 9), Modo::RGB);
-    for (int y = 0; y < img.alto; ++y) img.en(y % img.ancho, y)[y % 3] = 255;
-    const std::string esperado = codificar_jpeg(img, 96);
-    guardar_jpeg(std::move(img), tmp.ruta() / "a.jpg", 96);
-    EXPECT_TRUE(img.px.empty());
-    std::ifstream f(tmp.ruta() / "a.jpg", std::ios::binary);
-    const std::string escrito((std::istreambuf_iterator<char>(f)),
-                              std::istreambuf_iterator<char>());
-    EXPECT_TRUE(escrito == esperado) << escrito.size() << " vs " << esperado.size() << " bytes";
+    for (const auto& [ancho, alto, modo, calidad] :
+         {std::tuple{1500, 1100, Modo::RGB, 96}, std::tuple{1203, 997, Modo::RGB, 96},
+          std::tuple{2560, 1600, Modo::RGB, 96}, std::tuple{1501, 803, Modo::L, 96},
+          std::tuple{37, 5, Modo::RGB, 96}, std::tuple{1, 1, Modo::L, 96},
+          std::tuple{640, 480, Modo::RGB, 75}, std::tuple{333, 222, Modo::RGB, 100}}) {
+        Imagen img = convertir(ruido_gaussiano(ancho, alto, 40, 9), modo);
+        for (int y = 0; y < img.alto; ++y) img.en(y % img.ancho, y)[y % img.canales()] = 255;
+        const std::string esperado = codificar_jpeg(img, calidad);
+        guardar_jpeg(std::move(img), tmp.ruta() / "a.jpg", calidad);
+        EXPECT_TRUE(img.px.empty());
+        std::ifstream f(tmp.ruta() / "a.jpg", std::ios::binary);
+        const std::string escrito((std::istreambuf_iterator<char>(f)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_TRUE(escrito == esperado)
+            << ancho << "x" << alto << " " << static_cast<int>(modo) << " q" << calidad << ": "
+            << escrito.size() << " vs " << esperado.size() << " bytes";
+    }
 }
 
 TEST(ImagenCodecs, RejectsGarbageTruncatedAndHugeImages) {

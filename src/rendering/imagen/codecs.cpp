@@ -253,14 +253,130 @@ struct DestinoArchivo {
 // Rows between two hand-backs of an image's encoded rows.
 constexpr int FILAS_POR_SOLTAR = 128;
 
-// Baseline JPEG at `calidad` with 4:4:4 sampling and optimised Huffman tables, into `destino`.
-// With `soltar`, the memory of rows already read goes back to the system as encoding proceeds
-// (their bytes become zero; nothing reads them again).
-template <class Destino>
-void comprimir(const Imagen& img, int calidad, Destino& destino, bool soltar = false) {
+// The settings every JPEG here is written with: `calidad`, 4:4:4 sampling, baseline.
+void ajustar(jpeg_compress_struct& info, const Imagen& img, int calidad) {
+    info.image_width = static_cast<JDIMENSION>(img.ancho);
+    info.image_height = static_cast<JDIMENSION>(img.alto);
+    info.input_components = img.canales();
+    info.in_color_space = img.modo == Modo::L ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, calidad, TRUE);
+    for (int i = 0; i < info.num_components; ++i)
+        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+}
+
+void exigir_codificable(const Imagen& img) {
     if (img.modo != Modo::RGB && img.modo != Modo::L)
         throw ErrorImagen("JPEG solo admite imagenes grises o RGB");
     if (img.vacia()) throw ErrorImagen("imagen sin pixeles");
+}
+
+// The Huffman tables libjpeg makes for an image when it optimises them.
+struct TablasOptimas {
+    JHUFF_TBL dc[NUM_HUFF_TBLS];
+    JHUFF_TBL ac[NUM_HUFF_TBLS];
+    bool hay_dc[NUM_HUFF_TBLS] = {};
+    bool hay_ac[NUM_HUFF_TBLS] = {};
+};
+
+// Watches the passes of a statistics-only compression: once the first pass is over, libjpeg has
+// made its optimal tables; they are copied out and the compression is left (a jump, as libjpeg's
+// error handling does), since what follows would only write bytes nobody wants.
+struct Vigia {
+    jpeg_progress_mgr mgr;
+    TablasOptimas* tablas;
+};
+static_assert(std::is_standard_layout_v<Vigia>);
+
+constexpr int SALTO_TABLAS_LISTAS = 2;
+
+void vigilar(j_common_ptr comun) {
+    if (comun->progress->completed_passes == 0) return;
+    auto* info = reinterpret_cast<j_compress_ptr>(comun);
+    TablasOptimas& t = *reinterpret_cast<Vigia*>(comun->progress)->tablas;
+    for (int i = 0; i < NUM_HUFF_TBLS; ++i) {
+        if ((t.hay_dc[i] = info->dc_huff_tbl_ptrs[i] != nullptr))
+            t.dc[i] = *info->dc_huff_tbl_ptrs[i];
+        if ((t.hay_ac[i] = info->ac_huff_tbl_ptrs[i] != nullptr))
+            t.ac[i] = *info->ac_huff_tbl_ptrs[i];
+    }
+    std::longjmp(reinterpret_cast<ErrorJpeg*>(comun->err)->salto, SALTO_TABLAS_LISTAS);
+}
+
+// Encoded bytes nobody reads.
+struct Sumidero {
+    jpeg_destination_mgr mgr{};
+    unsigned char buf[4096];
+
+    static void vaciar(j_compress_ptr info) {
+        auto* yo = reinterpret_cast<Sumidero*>(info->dest);
+        yo->mgr.next_output_byte = yo->buf;
+        yo->mgr.free_in_buffer = sizeof yo->buf;
+    }
+    void instalar(jpeg_compress_struct& info) {
+        mgr.init_destination = vaciar;
+        mgr.empty_output_buffer = [](j_compress_ptr i) -> boolean {
+            vaciar(i);
+            return TRUE;
+        };
+        mgr.term_destination = [](j_compress_ptr) {};
+        info.dest = &mgr;
+    }
+};
+static_assert(std::is_standard_layout_v<Sumidero>);
+
+// The optimal tables for `img` at `calidad`: a compression into nowhere that keeps one row of
+// coefficients at a time (the first pass reads each row right after making it) and stops when
+// the tables are made.
+TablasOptimas tablas_optimas(const Imagen& img, int calidad) {
+    exigir_codificable(img);
+    jpeg_compress_struct info;
+    ErrorJpeg err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = salir_jpeg;
+    CoeficientesJpeg coeficientes(CoeficientesJpeg::Guardado::fila_a_fila);
+    TablasOptimas tablas;
+    Vigia vigia{{}, &tablas};
+    vigia.mgr.progress_monitor = vigilar;
+    Sumidero sumidero;
+    if (const int salto = setjmp(err.salto)) {
+        jpeg_destroy_compress(&info);
+        if (salto == SALTO_TABLAS_LISTAS) return tablas;
+        throw ErrorImagen(std::string("error al codificar JPEG: ") + err.mensaje);
+    }
+    jpeg_create_compress(&info);
+    coeficientes.instalar(info);
+    info.progress = &vigia.mgr;
+    sumidero.instalar(info);
+    ajustar(info, img, calidad);
+    info.optimize_coding = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW fila = const_cast<unsigned char*>(img.fila(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &fila, 1);
+    }
+    jpeg_finish_compress(&info);  // leaves through `vigilar` before writing the scan
+    jpeg_destroy_compress(&info);
+    throw ErrorImagen("error al codificar JPEG: no se hicieron las tablas de Huffman");
+}
+// Puts `t` in `destino` (allocating it if the defaults left none) to be written with the image.
+void poner_tabla(jpeg_compress_struct& info, JHUFF_TBL*& destino, const JHUFF_TBL& t) {
+    if (destino == nullptr) destino = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&info));
+    std::memcpy(destino->bits, t.bits, sizeof t.bits);
+    std::memcpy(destino->huffval, t.huffval, sizeof t.huffval);
+    destino->sent_table = FALSE;
+}
+
+// Baseline JPEG at `calidad` with 4:4:4 sampling and optimised Huffman tables, into `destino`.
+// Without `tablas` libjpeg optimises them itself, which makes it keep the whole image's
+// coefficients between its two passes (24 MB at 2560 x 1600). With the tables `tablas_optimas`
+// made for this same image, the encoder streams: the same bytes, and only the image in memory.
+// With `soltar`, the memory of rows already read goes back to the system as encoding proceeds
+// (their bytes become zero; nothing reads them again).
+template <class Destino>
+void comprimir(const Imagen& img, int calidad, Destino& destino, const TablasOptimas* tablas,
+               bool soltar) {
+    exigir_codificable(img);
     jpeg_compress_struct info;
     ErrorJpeg err;
     info.err = jpeg_std_error(&err.mgr);
@@ -273,15 +389,15 @@ void comprimir(const Imagen& img, int calidad, Destino& destino, bool soltar = f
     jpeg_create_compress(&info);
     coeficientes.instalar(info);
     destino.instalar(info);
-    info.image_width = static_cast<JDIMENSION>(img.ancho);
-    info.image_height = static_cast<JDIMENSION>(img.alto);
-    info.input_components = img.canales();
-    info.in_color_space = img.modo == Modo::L ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, calidad, TRUE);
-    for (int i = 0; i < info.num_components; ++i)
-        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-    info.optimize_coding = TRUE;
+    ajustar(info, img, calidad);
+    if (tablas) {
+        for (int i = 0; i < NUM_HUFF_TBLS; ++i) {
+            if (tablas->hay_dc[i]) poner_tabla(info, info.dc_huff_tbl_ptrs[i], tablas->dc[i]);
+            if (tablas->hay_ac[i]) poner_tabla(info, info.ac_huff_tbl_ptrs[i], tablas->ac[i]);
+        }
+    } else {
+        info.optimize_coding = TRUE;
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW fila = const_cast<unsigned char*>(img.fila(static_cast<int>(info.next_scanline)));
@@ -299,7 +415,7 @@ void comprimir(const Imagen& img, int calidad, Destino& destino, bool soltar = f
 
 std::string codificar_jpeg(const Imagen& img, int calidad) {
     DestinoMemoria destino;
-    comprimir(img, calidad, destino);
+    comprimir(img, calidad, destino, nullptr, false);
     return std::string(reinterpret_cast<char*>(destino.buf), destino.tam);
 }
 
@@ -324,14 +440,15 @@ std::string codificar_png(const Imagen& img) {
 
 void guardar_jpeg(const Imagen& img, const std::filesystem::path& ruta, int calidad) {
     DestinoArchivo destino(ruta);
-    comprimir(img, calidad, destino);
+    comprimir(img, calidad, destino, nullptr, false);
     destino.cerrar();
 }
 
 void guardar_jpeg(Imagen&& img, const std::filesystem::path& ruta, int calidad) {
     Imagen propia = std::move(img);
+    const TablasOptimas tablas = tablas_optimas(propia, calidad);
     DestinoArchivo destino(ruta);
-    comprimir(propia, calidad, destino, true);
+    comprimir(propia, calidad, destino, &tablas, true);
     propia = Imagen{};
     destino.cerrar();
 }

@@ -17,7 +17,16 @@ namespace imagen {
 
 class CoeficientesJpeg {
   public:
-    CoeficientesJpeg() = default;
+    enum class Guardado {
+        // Every row, for an encoder that reads them again in later passes.
+        todas_las_filas,
+        // Only the rows of the latest access, for an encoder whose later passes will not run:
+        // one that only gathers the Huffman statistics (its first pass reads each row right
+        // after writing it). Reading any other row is an error.
+        fila_a_fila,
+    };
+
+    explicit CoeficientesJpeg(Guardado g = Guardado::todas_las_filas) : guardado_(g) {}
     CoeficientesJpeg(const CoeficientesJpeg&) = delete;
     CoeficientesJpeg& operator=(const CoeficientesJpeg&) = delete;
     ~CoeficientesJpeg();
@@ -28,12 +37,15 @@ class CoeficientesJpeg {
     void instalar(jpeg_compress_struct& info);
 
   private:
-    // One block array: its rows are consecutive in one buffer.
+    // One block array: its rows are consecutive in one buffer (row by row: the rows of one
+    // access, and the first of them as last written).
     struct Arreglo {
-        JDIMENSION bloques = 0, filas = 0;
+        JDIMENSION bloques = 0, filas = 0, acceso = 0, escrita = 0;
+        bool hay_escrita = false;
         bool a_cero = false;
         std::size_t bytes = 0;
-        void* memoria = nullptr;
+        void* memoria = nullptr;  // large-buffer storage, or `pequena`'s
+        std::vector<JCOEF> pequena;
         std::vector<JBLOCKROW> fila;
 
         ~Arreglo();
@@ -45,6 +57,7 @@ class CoeficientesJpeg {
     static JBLOCKARRAY acceder(j_common_ptr info, jvirt_barray_ptr p, JDIMENSION fila0,
                                JDIMENSION filas, boolean escribir);
 
+    Guardado guardado_;
     jpeg_memory_mgr original_{};
     std::vector<std::unique_ptr<Arreglo>> arreglos_;
 };
