@@ -328,20 +328,21 @@ static_assert(std::is_standard_layout_v<Sumidero>);
 // The optimal tables for `img` at `calidad`: a compression into nowhere that keeps one row of
 // coefficients at a time (the first pass reads each row right after making it) and stops when
 // the tables are made.
-TablasOptimas tablas_optimas(const Imagen& img, int calidad) {
+// The tables are written to the caller's `tablas`, not to a local of this function: the jump back
+// would leave a local changed after setjmp indeterminate.
+void tablas_optimas(const Imagen& img, int calidad, TablasOptimas& tablas) {
     exigir_codificable(img);
     jpeg_compress_struct info;
     ErrorJpeg err;
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = salir_jpeg;
     CoeficientesJpeg coeficientes(CoeficientesJpeg::Guardado::fila_a_fila);
-    TablasOptimas tablas;
     Vigia vigia{{}, &tablas};
     vigia.mgr.progress_monitor = vigilar;
     Sumidero sumidero;
     if (const int salto = setjmp(err.salto)) {
         jpeg_destroy_compress(&info);
-        if (salto == SALTO_TABLAS_LISTAS) return tablas;
+        if (salto == SALTO_TABLAS_LISTAS) return;
         throw ErrorImagen(std::string("error al codificar JPEG: ") + err.mensaje);
     }
     jpeg_create_compress(&info);
@@ -446,7 +447,8 @@ void guardar_jpeg(const Imagen& img, const std::filesystem::path& ruta, int cali
 
 void guardar_jpeg(Imagen&& img, const std::filesystem::path& ruta, int calidad) {
     Imagen propia = std::move(img);
-    const TablasOptimas tablas = tablas_optimas(propia, calidad);
+    TablasOptimas tablas;
+    tablas_optimas(propia, calidad, tablas);
     DestinoArchivo destino(ruta);
     comprimir(propia, calidad, destino, &tablas, true);
     propia = Imagen{};
