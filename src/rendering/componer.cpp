@@ -35,9 +35,9 @@ Imagen cuadrado_de(const Imagen& tapa) {
     return imagen::region(tapa, {(w - s) / 2, (h - s) / 2, (w + s) / 2, (h + s) / 2});
 }
 
-// Step 3 up to the blend toward the dark colour, which the next sweep applies.
-Imagen fondo_borroso(const Imagen& cuadrado) {
-    Imagen chica = imagen::redimensionar(cuadrado, 360, 360);
+// Step 3 up to the blend toward the dark colour, which the next sweep applies, from the cover
+// square brought to 360 x 360.
+Imagen fondo_borroso(Imagen chica) {
     imagen::desenfocar_en(chica, 22);
     // Rows 480..2079 of the 2560 x 2560 enlargement, without computing the others.
     return imagen::redimensionar_desenfocado(chica, W, W, 480, 480 + H, 58);
@@ -123,21 +123,27 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
 imagen::Imagen componer(Imagen tapa, const DatosFondo& meta) {
     // 1-2. Cover square and accent.
     if (tapa.modo != Modo::RGB) tapa = imagen::convertir(tapa, Modo::RGB);
-    const Imagen cuadrado = tapa.ancho == tapa.alto ? std::move(tapa) : cuadrado_de(tapa);
+    Imagen cuadrado = tapa.ancho == tapa.alto ? std::move(tapa) : cuadrado_de(tapa);
+    tapa = Imagen{};
     const imagen::Color acento = color_acento(cuadrado);
+    // The full-size cover is read only at the two sizes drawn: both are made now and the cover's
+    // pixels (6 MB for a 1400 px cover) are let go before the canvas and its layers exist.
+    const double e = escala_area();
+    const int lado = static_cast<int>(760 * e);
+    Imagen chica = imagen::redimensionar(cuadrado, 360, 360);
+    const Imagen tapa_dibujada = lado > 0 ? imagen::redimensionar(cuadrado, lado, lado) : Imagen{};
+    cuadrado = Imagen{};
 
     // 3-6. Backdrop.
-    Imagen f = fondo_borroso(cuadrado);
+    Imagen f = fondo_borroso(std::move(chica));
     const double luz = vinetear_y_granular(f);
     if (luz > OBJETIVO_LUZ) imagen::mezclar_color(f, OSCURO, std::min(0.6, 1 - OBJETIVO_LUZ / luz));
 
     // 7-9. The cover with its shadow and a 1-pixel white outline.
-    const double e = escala_area();
-    const int lado = static_cast<int>(760 * e);
     const auto [tx, ty] = mover(1500, 420);
     if (lado > 0) {
         sombra_tapa(f, tx, ty, lado);
-        imagen::pegar(f, imagen::redimensionar(cuadrado, lado, lado), tx, ty);
+        imagen::pegar(f, tapa_dibujada, tx, ty);
         imagen::rectangulo(f, tx, ty, tx + lado - 1, ty + lado - 1, std::nullopt, imagen::gris(255),
                            1);
     }
