@@ -3,6 +3,7 @@
 // the right-aligned text with its own soft shadow.
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -120,37 +121,21 @@ imagen::Imagen componer(const std::filesystem::path& ruta_tapa, const DatosFondo
     return componer(imagen::leer(ruta_tapa), meta);
 }
 
-imagen::Imagen componer(Imagen tapa, const DatosFondo& meta) {
-    // 1-2. Cover square and accent.
-    if (tapa.modo != Modo::RGB) tapa = imagen::convertir(tapa, Modo::RGB);
-    Imagen cuadrado = tapa.ancho == tapa.alto ? std::move(tapa) : cuadrado_de(tapa);
-    tapa = Imagen{};
-    const imagen::Color acento = color_acento(cuadrado);
-    // The full-size cover is read only at the two sizes drawn: both are made now and the cover's
-    // pixels (6 MB for a 1400 px cover) are let go before the canvas and its layers exist.
-    const double e = escala_area();
-    const int lado = static_cast<int>(760 * e);
-    Imagen chica = imagen::redimensionar(cuadrado, 360, 360);
-    const Imagen tapa_dibujada = lado > 0 ? imagen::redimensionar(cuadrado, lado, lado) : Imagen{};
-    cuadrado = Imagen{};
+namespace {
 
-    // 3-6. Backdrop.
-    Imagen f = fondo_borroso(std::move(chica));
-    const double luz = vinetear_y_granular(f);
-    if (luz > OBJETIVO_LUZ) imagen::mezclar_color(f, OSCURO, std::min(0.6, 1 - OBJETIVO_LUZ / luz));
+// Steps 10-20 and the shadow of step 21: the text layer, transparent away from the text, and
+// its soft shadow (the layer's alpha blurred, at 85 %), both with their corner (ox, oy) on the
+// canvas. Nothing here reads the backdrop, so it is made while the backdrop is.
+struct CapaTexto {
+    Imagen capa, sombra;
+    int ox = 0, oy = 0;
+};
 
-    // 7-9. The cover with its shadow and a 1-pixel white outline.
-    const auto [tx, ty] = mover(1500, 420);
-    if (lado > 0) {
-        sombra_tapa(f, tx, ty, lado);
-        imagen::pegar(f, tapa_dibujada, tx, ty);
-        imagen::rectangulo(f, tx, ty, tx + lado - 1, ty + lado - 1, std::nullopt, imagen::gris(255),
-                           1);
-    }
-
+CapaTexto capa_de_texto(const DatosFondo& meta, imagen::Color acento, int tx) {
     // 10-14. Text, fitted to the maximum width. Right-aligned lines may never start left of
     // the content area or of the canvas, nor end past the canvas: in a wide area the cover
     // leaves less room on its left than the design's width, and the lines are shortened to it.
+    const double e = escala_area();
     const int R = std::min(tx - static_cast<int>(120 * e), W);
     const imagen::Caja area = area_px();
     const double M =
@@ -184,15 +169,18 @@ imagen::Imagen componer(Imagen tapa, const DatosFondo& meta) {
     int y_pie = l_tema ? y_tema + l_tema->fuente.tam() + static_cast<int>(36 * e)
                        : y_album + l_album.fuente.tam() + static_cast<int>(40 * e);
 
-    // 16-20. The text layer. It is transparent away from the text, so only the box around the
-    // text (with room for overhangs and the shadow's blur) is allocated; (ox, oy) is its corner.
+    // 16-20. The text layer. Only the box around the text (with room for overhangs and the
+    // shadow's blur) is allocated.
     const int paso_pie = fp.tam() + static_cast<int>(14 * e);
     const int y_fin = y_pie + static_cast<int>(pie.size()) * paso_pie + fp.tam();
     constexpr int MARGEN = 200;
-    const int ox = std::clamp(R - static_cast<int>(M) - MARGEN, 0, W),
-              oy = std::clamp(y_regla - MARGEN, 0, H);
-    Imagen capa = imagen::nueva(std::clamp(R + MARGEN, 0, W) - ox,
-                                std::clamp(y_fin + MARGEN, 0, H) - oy, Modo::RGBA);
+    CapaTexto t;
+    t.ox = std::clamp(R - static_cast<int>(M) - MARGEN, 0, W);
+    t.oy = std::clamp(y_regla - MARGEN, 0, H);
+    const int ox = t.ox, oy = t.oy;
+    t.capa = imagen::nueva(std::clamp(R + MARGEN, 0, W) - ox, std::clamp(y_fin + MARGEN, 0, H) - oy,
+                           Modo::RGBA);
+    Imagen& capa = t.capa;
     imagen::Color regla = acento;
     regla[3] = 255;
     imagen::rectangulo(capa, R - static_cast<int>(150 * e) - ox, y_regla - oy, R - ox,
@@ -214,12 +202,51 @@ imagen::Imagen componer(Imagen tapa, const DatosFondo& meta) {
         y_pie += paso_pie;
     }
 
-    // 21. Soft shadow of the text (its alpha blurred, at 85 %), then the text itself.
-    Imagen sombra = imagen::canal(capa, 3);
-    imagen::desenfocar_mascara(sombra, 16);
-    imagen::escalar(sombra, 0.85);
-    imagen::pintar(f, NEGRO, sombra, ox, oy);
-    imagen::componer_alfa(f, capa, ox, oy);
+    // 21, first half: the shadow.
+    t.sombra = imagen::canal(capa, 3);
+    imagen::desenfocar_mascara(t.sombra, 16);
+    imagen::escalar(t.sombra, 0.85);
+    return t;
+}
+
+}  // namespace
+
+imagen::Imagen componer(Imagen tapa, const DatosFondo& meta) {
+    // 1-2. Cover square and accent.
+    if (tapa.modo != Modo::RGB) tapa = imagen::convertir(tapa, Modo::RGB);
+    Imagen cuadrado = tapa.ancho == tapa.alto ? std::move(tapa) : cuadrado_de(tapa);
+    tapa = Imagen{};
+    const imagen::Color acento = color_acento(cuadrado);
+    const auto [tx, ty] = mover(1500, 420);
+    // The text layer is laid out and drawn on another core while the backdrop is made: neither
+    // reads the other, and the result is the same as one after the other.
+    std::future<CapaTexto> texto = std::async(
+        std::launch::async, [&meta, acento, tx = tx] { return capa_de_texto(meta, acento, tx); });
+    // The full-size cover is read only at the two sizes drawn: both are made now and the cover's
+    // pixels (6 MB for a 1400 px cover) are let go before the canvas and its layers exist.
+    const double e = escala_area();
+    const int lado = static_cast<int>(760 * e);
+    Imagen chica = imagen::redimensionar(cuadrado, 360, 360);
+    const Imagen tapa_dibujada = lado > 0 ? imagen::redimensionar(cuadrado, lado, lado) : Imagen{};
+    cuadrado = Imagen{};
+
+    // 3-6. Backdrop.
+    Imagen f = fondo_borroso(std::move(chica));
+    const double luz = vinetear_y_granular(f);
+    if (luz > OBJETIVO_LUZ) imagen::mezclar_color(f, OSCURO, std::min(0.6, 1 - OBJETIVO_LUZ / luz));
+
+    // 7-9. The cover with its shadow and a 1-pixel white outline.
+    if (lado > 0) {
+        sombra_tapa(f, tx, ty, lado);
+        imagen::pegar(f, tapa_dibujada, tx, ty);
+        imagen::rectangulo(f, tx, ty, tx + lado - 1, ty + lado - 1, std::nullopt, imagen::gris(255),
+                           1);
+    }
+
+    // 21. The text's soft shadow, then the text itself.
+    const CapaTexto t = texto.get();
+    imagen::pintar(f, NEGRO, t.sombra, t.ox, t.oy);
+    imagen::componer_alfa(f, t.capa, t.ox, t.oy);
     return f;
 }
 
