@@ -9,7 +9,17 @@ veces="${2:-20}"
 [ -x "$programa" ] || { echo "no encuentro $programa (compile primero)" >&2; exit 1; }
 
 raiz="$(mktemp -d)"
-trap 'rm -rf "$raiz"' EXIT
+xvfb=""
+trap 'rm -rf "$raiz"; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null' EXIT
+# A pass stops before anything else when it finds no graphical session: without one, a virtual
+# X server of its own.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -noreset -nolisten tcp 3>"$raiz/pantalla" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$raiz/pantalla" ] && break; sleep 0.1; done
+  [ -s "$raiz/pantalla" ] || { echo "no pude iniciar Xvfb" >&2; exit 1; }
+  export DISPLAY=":$(cat "$raiz/pantalla")"
+fi
 datos="$raiz/appdata/Fondalia"
 mkdir -p "$datos" "$raiz/home"
 # Rotation only (no listening service asked) and a rotation a moment ago: the pass only loads the

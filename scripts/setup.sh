@@ -33,8 +33,9 @@ PAQUETES=(
   # fonts for the typeface sets
   fonts-noto-core fonts-noto-extra fonts-noto-cjk fonts-open-sans fonts-roboto-slab
   fonts-ebgaramond fonts-dejavu-core fonts-liberation2 fonts-lato fonts-noto-color-emoji
-  # reference images and icon checks
-  python3 python3-pil icoutils
+  # reference images and icon checks; Inter for the Pillow peer of the benchmarks
+  # (../shared/bench/pillow_componer.py)
+  python3 python3-pil icoutils fonts-inter
 )
 
 faltan=()
