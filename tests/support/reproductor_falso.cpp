@@ -117,6 +117,7 @@ ReproductorFalso::~ReproductorFalso() {
 void ReproductorFalso::irse() {
     if (fin_.exchange(true)) return;
     if (hilo_.joinable()) hilo_.join();
+    dbus_connection_flush(c_);  // what was announced last still goes out
     dbus_connection_close(c_);
     dbus_connection_unref(c_);
 }
@@ -161,8 +162,10 @@ void ReproductorFalso::anunciar() {
     DBusMessageIter invalidadas;
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &invalidadas);
     dbus_message_iter_close_container(&it, &invalidadas);
+    // Only queued: the serving thread writes it within one turn of its loop. A flush from this
+    // thread would wait for the connection's I/O, which the serving thread takes again as soon
+    // as it lets it go (libdbus does not hand it over in turn), and could wait for ever.
     dbus_connection_send(c_, s, nullptr);
-    dbus_connection_flush(c_);
     dbus_message_unref(s);
 }
 
