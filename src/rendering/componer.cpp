@@ -216,18 +216,24 @@ imagen::Imagen componer(Imagen tapa, const DatosFondo& meta) {
     if (tapa.modo != Modo::RGB) tapa = imagen::convertir(tapa, Modo::RGB);
     Imagen cuadrado = tapa.ancho == tapa.alto ? std::move(tapa) : cuadrado_de(tapa);
     tapa = Imagen{};
-    const imagen::Color acento = color_acento(cuadrado);
     const auto [tx, ty] = mover(1500, 420);
-    // The text layer is laid out and drawn on another core while the backdrop is made: neither
-    // reads the other, and the result is the same as one after the other.
-    std::future<CapaTexto> texto = std::async(
-        std::launch::async, [&meta, acento, tx = tx] { return capa_de_texto(meta, acento, tx); });
-    // The full-size cover is read only at the two sizes drawn: both are made now and the cover's
-    // pixels (6 MB for a 1400 px cover) are let go before the canvas and its layers exist.
     const double e = escala_area();
     const int lado = static_cast<int>(760 * e);
+    // The square is read at three sizes, each on its own core: the accent's, the backdrop's and
+    // the one drawn. All three are made before the canvas exists, and the square's pixels (6 MB
+    // for a 1400 px cover) are let go first.
+    std::future<imagen::Color> acento =
+        std::async(std::launch::async, [&cuadrado] { return color_acento(cuadrado); });
+    std::future<Imagen> dibujada = std::async(std::launch::async, [&cuadrado, lado] {
+        return lado > 0 ? imagen::redimensionar(cuadrado, lado, lado) : Imagen{};
+    });
     Imagen chica = imagen::redimensionar(cuadrado, 360, 360);
-    const Imagen tapa_dibujada = lado > 0 ? imagen::redimensionar(cuadrado, lado, lado) : Imagen{};
+    // The text layer is laid out and drawn on another core while the backdrop is made: neither
+    // reads the other, and the result is the same as one after the other.
+    std::future<CapaTexto> texto =
+        std::async(std::launch::async,
+                   [&meta, a = acento.get(), tx = tx] { return capa_de_texto(meta, a, tx); });
+    const Imagen tapa_dibujada = dibujada.get();
     cuadrado = Imagen{};
 
     // 3-6. Backdrop.
