@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "rendering/imagen/codecs.hpp"
 #include "rendering/imagen/dibujo.hpp"
@@ -446,6 +448,28 @@ TEST_F(Composer, ComposesTheFactoryLayout) {
     EXPECT_NE(imagen::rgb(f.en(1370, 687)[0], f.en(1370, 687)[1], f.en(1370, 687)[2]), acento);
     // The backdrop is dark: its corners sit well below the brightness target.
     EXPECT_LT(luz(f, {0, 0, 200, 200}), 52);
+}
+
+// A composition runs its steps on several cores, and the window composes previews beside one
+// another: the same cover and names give the same pixels however many run at once.
+TEST_F(Composer, TheSameCompositionAloneAndBesideOthers) {
+    Imagen tapa = imagen::nueva(900, 700, Modo::RGB, imagen::rgb(200, 120, 40));
+    imagen::elipse(tapa, 100, 50, 800, 650, imagen::rgb(20, 90, 210));
+    const gf::DatosFondo meta{"Björk", "", "Homogenic", "Jóga", "1997", "Islandia", ""};
+    const gf::DatosFondo otra{"Кино", "", "Группа крови", "Звезда", "1988", "", ""};
+    const Imagen sola = gf::componer(tapa, meta);
+    std::vector<Imagen> juntas(4);
+    {
+        std::vector<std::thread> hilos;
+        for (std::size_t i = 0; i < juntas.size(); ++i)
+            hilos.emplace_back(
+                [&, i] { juntas[i] = gf::componer(tapa, i % 2 == 0 ? meta : otra); });
+        for (auto& h : hilos) h.join();
+    }
+    EXPECT_TRUE(juntas[0].px == sola.px);
+    EXPECT_TRUE(juntas[2].px == sola.px);
+    EXPECT_TRUE(juntas[1].px == juntas[3].px);
+    EXPECT_FALSE(juntas[1].px == sola.px);
 }
 
 TEST_F(Composer, EmptyFooterDrawsNothingBelowTheLastLine) {
