@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "foundation/archivos.hpp"
 #include "foundation/json_archivo_interno.hpp"
@@ -167,9 +170,46 @@ nlohmann::json Cache::objeto() const {
     return o;
 }
 
-// Whether every entry's text as read is JSON: the whole file parses (one pass, the usual case).
+// Whether every entry's text as read is JSON (the usual case). The entries are taken in stretches
+// of the file, each checked as one object on a core of its own: a stretch parses exactly when
+// every entry in it does, and the check is most of the cost of writing a large cache back. The
+// bytes around and between stretches (the braces, a separator) are the split's, not an entry's.
 bool Cache::todo_valido() const {
-    return !bytes_ || nlohmann::json::accept(*bytes_);
+    if (!bytes_) return true;
+    const std::string_view todo(*bytes_);
+    constexpr std::size_t BYTES_POR_TRAMO = std::size_t{1} << 20;
+    const std::size_t tramos = std::clamp<std::size_t>(
+        todo.size() / BYTES_POR_TRAMO, 1,
+        std::max<std::size_t>(1, std::min(4u, std::thread::hardware_concurrency())));
+    // Stretch k runs from the first key that starts in the k-th part of the file to the end of
+    // the last value that starts there.
+    const std::size_t parte = todo.size() / tramos + 1;
+    std::vector<std::pair<std::size_t, std::size_t>> rango(tramos, {std::string_view::npos, 0});
+    for (const auto& [clave, e] : entradas_) {
+        if (e.escrito.empty()) continue;
+        const auto desde = static_cast<std::size_t>(e.clave_escrita.data() - todo.data());
+        const auto hasta =
+            static_cast<std::size_t>(e.escrito.data() - todo.data()) + e.escrito.size();
+        auto& [a, b] = rango[desde / parte];
+        a = std::min(a, desde);
+        b = std::max(b, hasta);
+    }
+    std::vector<char> bien(tramos, 1);
+    const auto revisar = [&](std::size_t k) {
+        const auto [a, b] = rango[k];
+        if (a >= b) return;
+        std::string objeto;
+        objeto.reserve(b - a + 2);
+        objeto += '{';
+        objeto.append(todo.substr(a, b - a));
+        objeto += '}';
+        bien[k] = nlohmann::json::accept(objeto);
+    };
+    std::vector<std::thread> hilos;
+    for (std::size_t k = 1; k < tramos; ++k) hilos.emplace_back(revisar, k);
+    revisar(0);
+    for (auto& h : hilos) h.join();
+    return std::all_of(bien.begin(), bien.end(), [](char v) { return v != 0; });
 }
 
 std::string Cache::texto(std::size_t* descartadas) const {

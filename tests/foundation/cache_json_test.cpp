@@ -3,6 +3,7 @@
 // a damaged entry costing only itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +139,35 @@ TEST_F(CacheJson, ADamagedEntryCostsOnlyItself) {
                         "las quito"),
               std::string::npos)
         << prueba::leer(rutas::LOG());
+}
+
+// A large cache is checked in stretches, side by side: merging into it keeps every sound entry,
+// wherever the damaged one lies (first, middle, last stretch), and leaves out only that one.
+TEST_F(CacheJson, ALargeCacheLosesOnlyItsDamagedEntryWhereverItLies) {
+    json antes = json::object();
+    for (int i = 0; i < 12000; ++i) {
+        char clave[16];
+        std::snprintf(clave, sizeof clave, "k%05d", i);
+        antes[clave] = {{"arte", std::string(400, static_cast<char>('a' + i % 26))}, {"n", i}};
+    }
+    const fs::path archivo = datos() / "resueltos.json";
+    const std::string sano = json_archivo::texto(antes);
+    ASSERT_GT(sano.size(), std::size_t{4} << 20);
+    for (const char* danada : {"", "k00000", "k06000", "k11999"}) {
+        std::string texto = sano;
+        json esperado = antes;
+        if (*danada) {
+            const std::size_t en = texto.find("\"n\": ", texto.find(std::string("\"") + danada));
+            texto.replace(en + 5, 1, "01");  // a number with a leading zero is not JSON
+            esperado.erase(danada);
+        }
+        prueba::escribir(archivo, texto);
+        json_archivo::fusionar(archivo, json{{"nuevo", 1}});
+        esperado["nuevo"] = 1;
+        // Compared whole, not printed: the texts are megabytes long.
+        const bool igual = prueba::leer(archivo) == json_archivo::texto(esperado);
+        EXPECT_TRUE(igual) << "damaged entry: " << (*danada ? danada : "none");
+    }
 }
 
 }  // namespace
