@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "foundation/archivos.hpp"
 #include "foundation/json_archivo_interno.hpp"
+#include "foundation/paralelo.hpp"
 #include "foundation/registro.hpp"
 
 namespace json_archivo {
@@ -179,8 +179,7 @@ bool Cache::todo_valido() const {
     const std::string_view todo(*bytes_);
     constexpr std::size_t BYTES_POR_TRAMO = std::size_t{1} << 20;
     const std::size_t tramos = std::clamp<std::size_t>(
-        todo.size() / BYTES_POR_TRAMO, 1,
-        std::max<std::size_t>(1, std::min(4u, std::thread::hardware_concurrency())));
+        todo.size() / BYTES_POR_TRAMO, 1, static_cast<std::size_t>(paralelo::hilos_disponibles()));
     // Stretch k runs from the first key that starts in the k-th part of the file to the end of
     // the last value that starts there.
     const std::size_t parte = todo.size() / tramos + 1;
@@ -195,20 +194,16 @@ bool Cache::todo_valido() const {
         b = std::max(b, hasta);
     }
     std::vector<char> bien(tramos, 1);
-    const auto revisar = [&](std::size_t k) {
-        const auto [a, b] = rango[k];
+    paralelo::por_turnos(static_cast<int>(tramos), [&](int k) {
+        const auto [a, b] = rango[static_cast<std::size_t>(k)];
         if (a >= b) return;
         std::string objeto;
         objeto.reserve(b - a + 2);
         objeto += '{';
         objeto.append(todo.substr(a, b - a));
         objeto += '}';
-        bien[k] = nlohmann::json::accept(objeto);
-    };
-    std::vector<std::thread> hilos;
-    for (std::size_t k = 1; k < tramos; ++k) hilos.emplace_back(revisar, k);
-    revisar(0);
-    for (auto& h : hilos) h.join();
+        bien[static_cast<std::size_t>(k)] = nlohmann::json::accept(objeto);
+    });
     return std::all_of(bien.begin(), bien.end(), [](char v) { return v != 0; });
 }
 
