@@ -174,13 +174,10 @@ CapaTexto capa_de_texto(const DatosFondo& meta, imagen::Color acento, int tx) {
     const int paso_pie = fp.tam() + static_cast<int>(14 * e);
     const int y_fin = y_pie + static_cast<int>(pie.size()) * paso_pie + fp.tam();
     constexpr int MARGEN = 200;
-    CapaTexto t;
-    t.ox = std::clamp(R - static_cast<int>(M) - MARGEN, 0, W);
-    t.oy = std::clamp(y_regla - MARGEN, 0, H);
-    const int ox = t.ox, oy = t.oy;
-    t.capa = imagen::nueva(std::clamp(R + MARGEN, 0, W) - ox, std::clamp(y_fin + MARGEN, 0, H) - oy,
-                           Modo::RGBA);
-    Imagen& capa = t.capa;
+    const int ox = std::clamp(R - static_cast<int>(M) - MARGEN, 0, W),
+              oy = std::clamp(y_regla - MARGEN, 0, H);
+    Imagen capa = imagen::nueva(std::clamp(R + MARGEN, 0, W) - ox,
+                                std::clamp(y_fin + MARGEN, 0, H) - oy, Modo::RGBA);
     imagen::Color regla = acento;
     regla[3] = 255;
     imagen::rectangulo(capa, R - static_cast<int>(150 * e) - ox, y_regla - oy, R - ox,
@@ -203,10 +200,10 @@ CapaTexto capa_de_texto(const DatosFondo& meta, imagen::Color acento, int tx) {
     }
 
     // 21, first half: the shadow.
-    t.sombra = imagen::canal(capa, 3);
-    imagen::desenfocar_mascara(t.sombra, 16);
-    imagen::escalar(t.sombra, 0.85);
-    return t;
+    Imagen sombra = imagen::canal(capa, 3);
+    imagen::desenfocar_mascara(sombra, 16);
+    imagen::escalar(sombra, 0.85);
+    return {std::move(capa), std::move(sombra), ox, oy};
 }
 
 }  // namespace
